@@ -1,0 +1,43 @@
+#pragma once
+// The page command dispatcher.
+
+#include "main/command_result.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace norvik {
+
+// The program's resource folder, or the shell's error text.
+using ResourceDirLookup = std::function<std::expected<std::filesystem::path, std::string>()>;
+
+struct PageRequest {
+    std::string name;
+    // The JSON argument object, or a raw bytes payload.
+    std::variant<nlohmann::json, std::vector<std::uint8_t>> args;
+    ResourceDirLookup resource_dir;
+};
+
+// One answer: `ok` with the compact JSON text of the value, or not `ok` with
+// the error as a JSON string.
+struct PageAnswer {
+    bool ok = false;
+    std::string json;
+};
+
+// Serves one request. Absent: the name is no command (the bridge then answers
+// not_found_text).
+std::optional<PageAnswer> invoke_handler(const PageRequest& request);
+
+// The bridge's answer to an unmatched name: "Command <name> not found".
+std::string not_found_text(std::string_view name);
+
+}  // namespace norvik

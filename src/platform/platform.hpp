@@ -1,0 +1,217 @@
+#pragma once
+// The Windows operations the core performs, behind one narrow interface.
+// The simulated backend (src/platform/sim) implements it on Linux against the
+// machine folder named by NORVIK_MACHINE; a Win32 backend can sit beside it.
+//
+// Texts (registry names, program names, arguments, environment values) are UTF-8.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace norvik::platform {
+
+// ---- errors ----------------------------------------------------------------
+
+// A failure of the operating system: its numeric code and the full text
+// "<system message> (os error <code>)".
+struct OsError {
+    std::uint32_t code = 0;
+    std::string text;
+};
+
+template <class T>
+using Result = std::expected<T, OsError>;
+
+namespace win_error {
+inline constexpr std::uint32_t file_not_found = 2;
+inline constexpr std::uint32_t path_not_found = 3;
+inline constexpr std::uint32_t access_denied = 5;
+inline constexpr std::uint32_t invalid_handle = 6;
+inline constexpr std::uint32_t not_enough_memory = 8;
+inline constexpr std::uint32_t sharing_violation = 32;
+inline constexpr std::uint32_t file_exists = 80;
+inline constexpr std::uint32_t invalid_parameter = 87;
+inline constexpr std::uint32_t dir_not_empty = 145;
+inline constexpr std::uint32_t already_exists = 183;
+inline constexpr std::uint32_t no_more_items = 259;
+inline constexpr std::uint32_t key_deleted = 1018;
+}  // namespace win_error
+
+// The system's message for a Windows error code, without the code suffix.
+std::string system_message(std::uint32_t code);
+// OsError for a Windows error code.
+OsError os_error(std::uint32_t code);
+// OsError for a host error (std::filesystem and the like): the host's
+// message and code in the same "<message> (os error <code>)" form.
+OsError os_error(const std::error_code& ec);
+
+// ---- registry --------------------------------------------------------------
+
+enum class Hive { current_user, local_machine };
+
+namespace key_access {
+inline constexpr std::uint32_t query_value = 0x0001;
+inline constexpr std::uint32_t set_value = 0x0002;
+inline constexpr std::uint32_t create_sub_key = 0x0004;
+inline constexpr std::uint32_t enumerate_sub_keys = 0x0008;
+inline constexpr std::uint32_t read = 0x20019;
+inline constexpr std::uint32_t write = 0x20006;
+inline constexpr std::uint32_t all_access = 0xF003F;
+}  // namespace key_access
+
+namespace reg_type {
+inline constexpr std::uint32_t none = 0;
+inline constexpr std::uint32_t sz = 1;
+inline constexpr std::uint32_t expand_sz = 2;
+inline constexpr std::uint32_t binary = 3;
+inline constexpr std::uint32_t dword = 4;
+inline constexpr std::uint32_t dword_big_endian = 5;
+inline constexpr std::uint32_t multi_sz = 7;
+inline constexpr std::uint32_t qword = 11;
+}  // namespace reg_type
+
+// A value's registry type and raw data bytes (REG_SZ: UTF-16LE with its NUL).
+struct RegValue {
+    std::uint32_t type = reg_type::none;
+    std::vector<std::uint8_t> data;
+};
+
+// An open registry key; closed when destroyed.
+class RegKey {
+public:
+    struct Impl;
+    explicit RegKey(std::unique_ptr<Impl> impl);
+    RegKey(RegKey&&) noexcept;
+    RegKey& operator=(RegKey&&) noexcept;
+    ~RegKey();
+    Impl& impl() const { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// RegOpenKeyExW: 2 when the key is missing, 5 when the access is not allowed.
+Result<RegKey> reg_open(Hive hive, std::string_view subkey, std::uint32_t access);
+Result<RegKey> reg_open(const RegKey& parent, std::string_view subkey, std::uint32_t access);
+// RegCreateKeyExW (non-volatile, default security): creates missing keys.
+Result<RegKey> reg_create(Hive hive, std::string_view subkey, std::uint32_t access);
+Result<RegKey> reg_create(const RegKey& parent, std::string_view subkey, std::uint32_t access);
+// RegQueryValueExW: type and bytes; 2 when the value is missing.
+Result<RegValue> reg_query(const RegKey& key, std::string_view name);
+// RegSetValueExW.
+Result<void> reg_set(const RegKey& key, std::string_view name, const RegValue& value);
+// RegDeleteValueW.
+Result<void> reg_delete_value(const RegKey& key, std::string_view name);
+// RegDeleteKeyW: only a key without subkeys can be deleted.
+Result<void> reg_delete_key(const RegKey& parent, std::string_view subkey);
+// RegEnumKeyExW: the name of the subkey at an index; 259 past the last.
+Result<std::string> reg_enum_key(const RegKey& key, std::uint32_t index);
+
+// ---- known folders and environment ----------------------------------------
+
+enum class KnownFolder { roaming_app_data, documents };
+
+// SHGetKnownFolderPath.
+Result<std::filesystem::path> known_folder(KnownFolder folder);
+// An environment variable of the machine; absent when not set.
+std::optional<std::string> env_var(std::string_view name);
+// A path from text as the system holds it, and back.
+std::filesystem::path to_path(std::string_view text);
+std::string path_text(const std::filesystem::path& path);
+
+// ---- processes ---------------------------------------------------------------
+
+// Raw outcome of a tool run; the bytes are as the tool wrote them.
+struct ToolRun {
+    std::uint32_t exit_code = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program without a console window and waits for it: standard input
+// is the null device, standard output and error are read concurrently to
+// their end. A bare name is searched in the machine's Path folders (with and
+// without ".exe"); every argument reaches the program as one argument.
+Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args);
+
+// The read end of a child's standard output. Closed when destroyed.
+class OutputStream {
+public:
+    explicit OutputStream(std::intptr_t handle);
+    OutputStream(OutputStream&&) noexcept;
+    OutputStream& operator=(OutputStream&&) noexcept;
+    ~OutputStream();
+    // Up to buffer.size() bytes; 0 at the end of the stream.
+    Result<std::size_t> read(std::span<char> buffer);
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
+// A long-lived child process. Destroying it closes the handle; the process
+// goes on running.
+class ChildProcess {
+public:
+    explicit ChildProcess(std::intptr_t pid);
+    ChildProcess(ChildProcess&&) noexcept;
+    ChildProcess& operator=(ChildProcess&&) noexcept;
+    ~ChildProcess();
+    // WaitForSingleObject with no wait: has the process ended?
+    bool has_exited();
+    // TerminateProcess; failures (already ended) are ignored.
+    void terminate(std::uint32_t exit_code);
+
+private:
+    std::intptr_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+struct SpawnedChild {
+    ChildProcess process;
+    OutputStream output;
+};
+
+// Starts a program (a full path) hidden, with standard output piped to the
+// caller, standard error to the null device and standard input inherited.
+Result<SpawnedChild> spawn_with_output(const std::filesystem::path& program,
+                                       std::span<const std::string> args);
+
+// Folder of the running executable (the program's resource folder).
+Result<std::filesystem::path> executable_dir();
+
+// ---- memory and timer ---------------------------------------------------------
+
+// GlobalMemoryStatusEx.
+struct MemoryStatus {
+    std::uint64_t total_phys = 0;
+    std::uint64_t avail_phys = 0;
+};
+Result<MemoryStatus> memory_status();
+
+// OpenProcessToken + LookupPrivilegeValueW + AdjustTokenPrivileges for
+// "SeProfileSingleProcessPrivilege"; false when one of the calls failed.
+bool enable_profile_privilege();
+// NtSetSystemInformation(SystemMemoryListInformation, MemoryPurgeStandbyList);
+// the result is ignored, as the caller ignores it.
+void purge_standby_list();
+// timeBeginPeriod / timeEndPeriod.
+void timer_begin_period(std::uint32_t ms);
+void timer_end_period(std::uint32_t ms);
+
+// ---- file-system facts --------------------------------------------------------
+
+// A symbolic link or junction (a name-surrogate reparse point), not followed.
+bool is_link(const std::filesystem::path& path);
+// The root folder of a drive letter ("R:\" on Windows).
+std::filesystem::path drive_root(char letter);
+
+}  // namespace norvik::platform

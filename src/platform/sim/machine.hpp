@@ -1,0 +1,97 @@
+#pragma once
+// A simulated Windows machine: one folder shared by the program and the
+// simulated tools (winsim). Every state file is JSON, read and replaced under
+// the machine's file lock; a replacement is atomic (temporary file + rename).
+//
+// Files of a machine folder:
+//   machine.json    user, admin flag, memory, environment, known folders, faults
+//   registry.json   both hives (see registry_store.hpp)
+//   power.json      power schemes, the active one, setting values
+//   services.json   services and their states
+//   processes.json  running simulated processes
+//   counters.json   counts the core's side effects (tool runs, purges, timer)
+//   ramdisks.json   attached RAM disks
+//   tools.log       one JSON line per tool run: {"tool","args","exit_code"}
+//   drives/<L>/     the drive L: (drives/C holds Users and Windows/System32)
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace norvik::sim {
+
+inline constexpr const char* machine_env = "NORVIK_MACHINE";
+
+class Machine;
+
+// Holds the machine's exclusive file lock (flock on .lock) while alive.
+// Not reentrant: take it once per operation.
+class MachineLock {
+public:
+    explicit MachineLock(const Machine& machine);
+    MachineLock(const MachineLock&) = delete;
+    MachineLock& operator=(const MachineLock&) = delete;
+    ~MachineLock();
+
+private:
+    int fd_ = -1;
+};
+
+class Machine {
+public:
+    explicit Machine(std::filesystem::path root);
+    // The machine named by NORVIK_MACHINE; an error text when it is unset or
+    // names no machine folder.
+    static std::expected<Machine, std::string> from_env();
+
+    const std::filesystem::path& root() const { return root_; }
+    // drives/<L> for A..Z (either case); any other character maps to a
+    // folder that never exists.
+    std::filesystem::path drive(char letter) const;
+    std::filesystem::path system32() const;
+
+    // Locked whole-file access. load gives null for a missing or broken file.
+    nlohmann::json load(std::string_view file) const;
+    void store(std::string_view file, const nlohmann::json& value) const;
+
+    // Lock, load, change, store (when change returns normally). Returns what
+    // change returns.
+    template <class Change>
+    decltype(auto) update(std::string_view file, Change&& change) const {
+        MachineLock lock(*this);
+        nlohmann::json value = load_unlocked(file);
+        if constexpr (std::is_void_v<decltype(change(value))>) {
+            change(value);
+            store_unlocked(file, value);
+        } else {
+            auto result = change(value);
+            store_unlocked(file, value);
+            return result;
+        }
+    }
+
+    // Unlocked forms, for use inside one MachineLock.
+    nlohmann::json load_unlocked(std::string_view file) const;
+    void store_unlocked(std::string_view file, const nlohmann::json& value) const;
+
+    // Shortcuts into machine.json.
+    bool is_admin() const;
+    nlohmann::json settings() const;  // the whole machine.json
+
+    // Adds one to a counter in counters.json and returns the new count.
+    std::uint64_t bump_counter(std::string_view name) const;
+    std::uint64_t counter(std::string_view name) const;
+
+    // Appends {"tool","args","exit_code"} to tools.log.
+    void log_tool_run(std::string_view tool, const std::vector<std::string>& args,
+                      int exit_code) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace norvik::sim

@@ -1,0 +1,55 @@
+#pragma once
+// The simulated registry as JSON, shared by the sim backend and winsim.
+//
+// registry.json: {"HKEY_CURRENT_USER": KEY, "HKEY_LOCAL_MACHINE": KEY}
+// KEY:   {"name": "...", "values": [VALUE...], "keys": [KEY...]}
+// VALUE: {"name": "...", "type": "REG_SZ" | ... | <number>, "data": "<hex bytes>"}
+//
+// Key and value names compare without regard to ASCII letter case and keep
+// the case they were created with. Subkeys are kept sorted case-insensitively,
+// the order in which Windows enumerates them.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvik::sim {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+// "HKEY_CURRENT_USER" / "HKCU" / "HKEY_LOCAL_MACHINE" / "HKLM" -> the JSON member name.
+std::optional<std::string> hive_name(std::string_view text);
+
+// Splits "A\B\C" at backslashes; empty pieces are dropped.
+std::vector<std::string> split_key_path(std::string_view path);
+
+// A fresh registry with both hives empty.
+nlohmann::json empty_registry();
+
+// Finds a key below `key`; nullptr when a piece is missing.
+nlohmann::json* find_key(nlohmann::json& key, const std::vector<std::string>& path);
+// Finds or creates every piece.
+nlohmann::json& create_key(nlohmann::json& key, const std::vector<std::string>& path);
+
+nlohmann::json* find_value(nlohmann::json& key, std::string_view name);
+void set_value(nlohmann::json& key, std::string_view name, std::uint32_t type,
+               const std::vector<std::uint8_t>& data);
+bool delete_value(nlohmann::json& key, std::string_view name);
+
+std::uint32_t value_type(const nlohmann::json& value);
+std::vector<std::uint8_t> value_data(const nlohmann::json& value);
+
+std::string type_name(std::uint32_t type);
+std::optional<std::uint32_t> type_from_name(std::string_view name);
+
+std::string to_hex(const std::vector<std::uint8_t>& bytes);
+std::optional<std::vector<std::uint8_t>> from_hex(std::string_view hex);
+
+// REG_SZ bytes of a UTF-8 text: UTF-16LE with a terminating NUL.
+std::vector<std::uint8_t> utf16le_with_nul(std::string_view utf8);
+
+}  // namespace norvik::sim

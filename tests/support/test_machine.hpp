@@ -1,0 +1,75 @@
+#pragma once
+// Test helpers: simulated machines in temporary folders, and running the
+// project's programs (winsim, norvik-invoke) as real processes.
+
+#include "platform/sim/machine.hpp"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace norvik::test {
+
+std::filesystem::path winsim_path();
+std::filesystem::path invoke_path();
+std::filesystem::path source_dir();
+
+struct ProgramRun {
+    int exit_code = -1;  // -signal when killed by a signal
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with arguments and extra environment variables, with
+// `input` on its standard input; waits for it.
+ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env = {},
+                       const std::string& input = {});
+
+// A fresh folder below the system's temporary folder, removed at the end.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A simulated machine made by `winsim init <flags> DIR`. While it lives,
+// NORVIK_MACHINE names it in this process, so core functions called
+// in-process act on it.
+class TestMachine {
+public:
+    explicit TestMachine(const std::vector<std::string>& init_flags = {"--demo"});
+    TestMachine(const TestMachine&) = delete;
+    TestMachine& operator=(const TestMachine&) = delete;
+    ~TestMachine();
+
+    const std::filesystem::path& root() const { return root_; }
+    sim::Machine machine() const { return sim::Machine(root_); }
+
+    // `winsim ARGS` on this machine; fails the test on a non-zero exit.
+    std::string winsim(const std::vector<std::string>& args) const;
+    // `norvik-invoke ARGS` on this machine; the output lines.
+    std::vector<std::string> invoke(const std::vector<std::string>& args) const;
+    ProgramRun invoke_run(const std::vector<std::string>& args, const std::string& input = {}) const;
+
+    // The data folder of the program on this machine.
+    std::filesystem::path data_dir() const;
+
+private:
+    TempDir dir_;
+    std::filesystem::path root_;
+    std::string previous_env_;
+    bool had_env_ = false;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace norvik::test
