@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,11 @@ struct PageAnswer {
 // Serves one request. Absent: the name is no command (the bridge then answers
 // not_found_text).
 std::optional<PageAnswer> invoke_handler(const PageRequest& request);
+
+// The answer of one command's result: compact JSON (keys in the value's
+// order) or the error text as a JSON string. A value that cannot be written
+// as JSON answers the writer's message as the error.
+PageAnswer page_answer(const CommandResult& result);
 
 // The bridge's answer to an unmatched name: "Command <name> not found".
 std::string not_found_text(std::string_view name);

@@ -1,0 +1,85 @@
+#include "main/game_paths.hpp"
+
+#include "main/registry_values.hpp"
+#include "platform/platform.hpp"
+
+#include <system_error>
+
+namespace norvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The entry's type with links followed; not_found on any error. A path with
+// a NUL inside names no entry (the system would cut it short at the NUL).
+fs::file_type followed_type(const fs::path& path) {
+    if (path.native().find('\0') != fs::path::string_type::npos) return fs::file_type::not_found;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec) return fs::file_type::not_found;
+    return status.type();
+}
+
+fs::path env_folder_or_dot(std::string_view name) {
+    const auto value = platform::env_var(name);
+    return value ? platform::to_path(*value) : fs::path(".");
+}
+
+fs::path known_folder_or_dot(platform::KnownFolder folder) {
+    auto found = platform::known_folder(folder);
+    return found ? *found : fs::path(".");
+}
+
+std::optional<fs::path> fivem_last_run_location() {
+    const auto value =
+        reg_read(platform::Hive::current_user, "SOFTWARE\\CitizenFX\\FiveM", "Last Run Location");
+    if (!value) return std::nullopt;
+    const auto text = reg_text(*value);
+    if (!text) return std::nullopt;
+    return platform::to_path(*text);
+}
+
+std::optional<fs::path> find_fivem_app_dir() {
+    const auto location = fivem_last_run_location();
+    if (!location) return std::nullopt;
+    const fs::path nested = *location / "FiveM.app";
+    if (is_folder_entry(nested)) return nested;
+    if (is_folder_entry(*location)) return *location;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool is_file_entry(const fs::path& path) {
+    const fs::file_type type = followed_type(path);
+    return type != fs::file_type::not_found && type != fs::file_type::directory &&
+           type != fs::file_type::none && type != fs::file_type::unknown;
+}
+
+bool is_folder_entry(const fs::path& path) {
+    return followed_type(path) == fs::file_type::directory;
+}
+
+GamePaths discover_game_paths() {
+    GamePaths paths;
+    paths.citizenfx_dir = env_folder_or_dot("APPDATA") / "CitizenFX";
+    const fs::path fivem_copy = paths.citizenfx_dir / "gta5_settings.xml";
+    const fs::path rockstar_file = known_folder_or_dot(platform::KnownFolder::documents) /
+                                   "Rockstar Games" / "GTA V" / "settings.xml";
+
+    if (is_file_entry(fivem_copy)) {
+        paths.settings_xml = fivem_copy;
+        paths.settings_kind = "citizenfx";
+    } else if (is_file_entry(rockstar_file)) {
+        paths.settings_xml = rockstar_file;
+        paths.settings_kind = "rockstar";
+    } else {
+        paths.settings_kind = "none";
+    }
+
+    paths.fivem_app_dir = find_fivem_app_dir();
+    paths.fivem_cfg = paths.citizenfx_dir / "fivem.cfg";
+    return paths;
+}
+
+}  // namespace norvik

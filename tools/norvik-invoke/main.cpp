@@ -1,0 +1,95 @@
+// norvik-invoke: serves page commands in one process, as page requests reach
+// the dispatcher.
+//
+//   norvik-invoke [--setup-hook] NAME JSON [NAME JSON ...]
+//   norvik-invoke [--setup-hook]          (reads "NAME JSON" lines from stdin)
+//
+// Prints one line per command: "ok <compact JSON>" or "err <JSON string>".
+// An empty JSON argument stands for {}. Exits 0.
+#include "main/dispatcher.hpp"
+#include "main/setup_hook.hpp"
+#include "main/text.hpp"
+#include "platform/platform.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+std::string json_string(std::string_view text) {
+    return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::expected<std::filesystem::path, std::string> resource_dir() {
+    auto dir = norvik::platform::executable_dir();
+    if (!dir) return std::unexpected(dir.error().text);
+    return *dir;
+}
+
+std::expected<json, std::string> parse_args(std::string_view text) {
+    if (norvik::trim_space(text).empty()) return json::object();
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& error) {
+        return std::unexpected(std::string(error.what()));
+    }
+}
+
+// The answer line of one command.
+std::string serve(const std::string& name, std::string_view args_text) {
+    auto args = parse_args(args_text);
+    if (!args) {
+        return "err " + json_string("invalid JSON arguments for command `" + name +
+                                    "`: " + args.error());
+    }
+    const norvik::PageRequest request{name, std::move(*args), resource_dir};
+    const auto answer = norvik::invoke_handler(request);
+    if (!answer) return "err " + json_string(norvik::not_found_text(name));
+    return (answer->ok ? "ok " : "err ") + answer->json;
+}
+
+void print(const std::string& line) { std::cout << line << '\n' << std::flush; }
+
+void serve_arguments(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        const std::string_view json_text = i + 1 < args.size() ? args[i + 1] : std::string_view();
+        print(serve(args[i], json_text));
+    }
+}
+
+// One "NAME JSON" line at a time; each is answered before the next is read.
+void serve_stdin() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.ends_with('\r')) line.pop_back();
+        const std::string_view text = norvik::trim_space(line);
+        if (text.empty()) continue;
+        const std::size_t space = text.find_first_of(" \t");
+        const std::string name(text.substr(0, space));
+        const std::string_view rest =
+            space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+        print(serve(name, rest));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "--setup-hook") {
+        args.erase(args.begin());
+        norvik::setup_app();
+    }
+    if (args.empty()) {
+        serve_stdin();
+    } else {
+        serve_arguments(args);
+    }
+    return 0;
+}
