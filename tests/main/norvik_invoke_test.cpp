@@ -1,0 +1,204 @@
+// norvik-invoke as a program: commands as arguments, and paced on stdin.
+#include "../support/test_machine.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace norvik {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string err_line(const std::string& text) { return "err " + nlohmann::json(text).dump(); }
+
+// The lines of a program's output; every line must end in a line feed.
+Lines split_output(const std::string& out) {
+    Lines lines;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const std::size_t nl = out.find('\n', start);
+        if (nl == std::string::npos) {
+            ADD_FAILURE() << "unterminated last line: " << out.substr(start);
+            break;
+        }
+        lines.push_back(out.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+TEST(NorvikInvoke, AnswersEachArgumentPairOnItsOwnLine) {
+    test::TestMachine machine;
+    const test::ProgramRun run = machine.invoke_run({
+        "nope", "{}",
+        "BOOST_ON", "{}",
+        "", "{}",
+        "set_auto_boost", "{\"on\":null}",
+        "set_tweak", "{\"id\":\"game_mode\",\"on\":\"true\"}",
+        "clean_cache", "{\"ids\":\"logs\"}",
+        "apply_preset", "{\"id\":5}",
+        "set_auto_boost", "",
+        "set_auto_boost", "{\"on\":",
+        "boost_off_now",
+    });
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const Lines expected = {
+        err_line("Command nope not found"),
+        err_line("Command BOOST_ON not found"),
+        err_line("Command  not found"),
+        err_line("invalid args `on` for command `set_auto_boost`: invalid type: null, expected a boolean"),
+        err_line("invalid args `on` for command `set_tweak`: invalid type: string \"true\", expected a boolean"),
+        err_line("invalid args `ids` for command `clean_cache`: invalid type: string \"logs\", expected a sequence"),
+        err_line("invalid args `id` for command `apply_preset`: invalid type: integer `5`, expected a string"),
+        // An empty JSON argument stands for {}.
+        err_line("invalid args `on` for command `set_auto_boost`: command set_auto_boost missing required key on"),
+    };
+    const Lines lines = split_output(run.out);
+    ASSERT_EQ(lines.size(), expected.size() + 2) << run.out;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+    // Text that is not JSON is refused for that command alone.
+    EXPECT_TRUE(lines[8].starts_with("err \"invalid JSON arguments for command `set_auto_boost`: "))
+        << lines[8];
+    // A last name without JSON stands for {}.
+    EXPECT_EQ(lines[9], err_line("Command boost_off_now not found"));
+}
+
+TEST(NorvikInvoke, EveryCommandOfTheTableReachesItsHandler) {
+    test::TestMachine machine;
+    const Lines lines = machine.invoke({
+        "boost_status", "{}",          "boost_on", "{}",         "boost_off", "{}",
+        "set_auto_boost", "{\"on\":false}", "setup_scan", "{}", "set_tweak",
+        "{\"id\":\"game_mode\",\"on\":true}", "clean_cache", "{\"ids\":[]}", "apply_preset",
+        "{\"id\":\"balanced\"}", "apply_auto_budget", "{}", "restore_setup_backups", "{}",
+        "ramdisk_status", "{}", "ramdisk_enable", "{}", "ramdisk_disable", "{}",
+        "monitor_start", "{}", "monitor_stats", "{}", "monitor_reset", "{}", "monitor_stop", "{}",
+    });
+    ASSERT_EQ(lines.size(), 17u);
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(line.starts_with("ok ") || line.starts_with("err \"")) << line;
+        EXPECT_EQ(line.find("not found\""), std::string::npos) << line;
+        EXPECT_EQ(line.find("invalid args"), std::string::npos) << line;
+    }
+}
+
+// norvik-invoke started with pipes, to talk to it one line at a time.
+class InvokeSession {
+public:
+    explicit InvokeSession(const std::vector<std::string>& args) {
+        int in[2];
+        int out[2];
+        std::signal(SIGPIPE, SIG_IGN);  // a child that died shows as a missing answer
+        std::vector<std::string> texts{test::invoke_path().string()};
+        texts.insert(texts.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& text : texts) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_child_ = in[1];
+        from_child_ = out[0];
+    }
+    InvokeSession(const InvokeSession&) = delete;
+    InvokeSession& operator=(const InvokeSession&) = delete;
+    ~InvokeSession() {
+        close_input();
+        if (from_child_ >= 0) ::close(from_child_);
+        if (pid_ > 0) finish();
+    }
+
+    void send(const std::string& text) const {
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(to_child_, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // The next line of output, waiting up to a minute; absent at the end.
+    std::optional<std::string> read_line() {
+        while (true) {
+            const std::size_t nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return line;
+            }
+            pollfd fd{from_child_, POLLIN, 0};
+            if (::poll(&fd, 1, 60000) <= 0) return std::nullopt;
+            char chunk[4096];
+            const ssize_t n = ::read(from_child_, chunk, sizeof chunk);
+            if (n <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    void close_input() {
+        if (to_child_ >= 0) ::close(to_child_);
+        to_child_ = -1;
+    }
+
+    int finish() {
+        close_input();
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_child_ = -1;
+    int from_child_ = -1;
+    std::string buffer_;
+};
+
+TEST(NorvikInvoke, AnswersStdinLinesOneAtATimeBeforeReadingTheNext) {
+    test::TestMachine machine;
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--setup-hook"}}) {
+        InvokeSession session(args);
+        // Each answer arrives while standard input is still open.
+        session.send("nope {}\n");
+        EXPECT_EQ(session.read_line(), err_line("Command nope not found"));
+        session.send("set_auto_boost {\"on\":\"true\"}\r\n");
+        EXPECT_EQ(session.read_line(),
+                  err_line("invalid args `on` for command `set_auto_boost`: invalid type: string \"true\", expected a boolean"));
+        session.send("\n   \nset_auto_boost\n");
+        EXPECT_EQ(session.read_line(),
+                  err_line("invalid args `on` for command `set_auto_boost`: command set_auto_boost missing required key on"));
+        session.send("clean_cache {\"ids\": [\"logs\", 5]}\n");
+        EXPECT_EQ(session.read_line(),
+                  err_line("invalid args `ids` for command `clean_cache`: invalid type: integer `5`, expected a string"));
+        session.send("apply_preset {not json}\n");
+        const auto refused = session.read_line();
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_TRUE(refused->starts_with("err \"invalid JSON arguments for command `apply_preset`: ")) << *refused;
+        session.send("Boost_On {}");  // the last line may lack its line feed
+        session.close_input();
+        EXPECT_EQ(session.read_line(), err_line("Command Boost_On not found"));
+        EXPECT_EQ(session.read_line(), std::nullopt);
+        EXPECT_EQ(session.finish(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace norvik

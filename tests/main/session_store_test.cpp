@@ -1,0 +1,213 @@
+#include "main/data_dir.hpp"
+#include "main/session_store.hpp"
+
+#include "../support/test_machine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace norvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The machine's roaming application-data folder, from machine.json.
+fs::path roaming_folder(const test::TestMachine& machine) {
+    return machine.machine().settings()["known_folders"]["roaming_app_data"].get<std::string>();
+}
+
+class DataDirTest : public ::testing::Test {
+protected:
+    test::TestMachine machine{std::vector<std::string>{}};
+    fs::path roaming = roaming_folder(machine);
+    fs::path norvik = roaming / "Norvik";
+    fs::path hornbeam = roaming / "Hornbeam";
+};
+
+TEST_F(DataDirTest, CreatesTheFolderInRoamingAppData) {
+    ASSERT_FALSE(fs::exists(norvik));
+    EXPECT_EQ(app_data_dir(), norvik);
+    EXPECT_TRUE(fs::is_directory(norvik));
+    EXPECT_EQ(app_data_dir(), norvik);  // an existing folder is no error
+}
+
+TEST_F(DataDirTest, MovesALegacyFolderWithItsContents) {
+    test::write_file(hornbeam / "journal.json", "[{\"kind\":\"PowerPlan\"}]");
+    test::write_file(hornbeam / "backup" / "manifest.json", "{}");
+
+    EXPECT_EQ(app_data_dir(), norvik);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(hornbeam)));
+    EXPECT_EQ(test::read_file(norvik / "journal.json"), "[{\"kind\":\"PowerPlan\"}]");
+    EXPECT_EQ(test::read_file(norvik / "backup" / "manifest.json"), "{}");
+}
+
+TEST_F(DataDirTest, LeavesTheLegacyFolderWhenTheDataFolderExists) {
+    test::write_file(norvik / "session.json", "{\"preset\":\"quality\"}");
+    test::write_file(hornbeam / "session.json", "{\"preset\":\"potato\"}");
+
+    EXPECT_EQ(app_data_dir(), norvik);
+    EXPECT_EQ(test::read_file(norvik / "session.json"), "{\"preset\":\"quality\"}");
+    EXPECT_EQ(test::read_file(hornbeam / "session.json"), "{\"preset\":\"potato\"}");
+}
+
+TEST(DataDir, MovesOnlyWhatIsAFolderWithLinksFollowed) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& roaming);
+        bool moved;
+    };
+    const Case cases[] = {
+        {"plain file", [](const fs::path& r) { test::write_file(r / "Hornbeam", "x"); }, false},
+        {"dangling link",
+         [](const fs::path& r) { fs::create_directory_symlink(r / "gone", r / "Hornbeam"); }, false},
+        {"link to a file",
+         [](const fs::path& r) {
+             test::write_file(r / "target.txt", "x");
+             fs::create_symlink(r / "target.txt", r / "Hornbeam");
+         },
+         false},
+        {"link to a folder",
+         [](const fs::path& r) {
+             test::write_file(r / "elsewhere" / "journal.json", "[]");
+             fs::create_directory_symlink(r / "elsewhere", r / "Hornbeam");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        test::TestMachine fresh(std::vector<std::string>{});
+        const fs::path base = roaming_folder(fresh);
+        c.make(base);
+        const fs::file_type before = fs::symlink_status(base / "Hornbeam").type();
+
+        EXPECT_EQ(app_data_dir(), base / "Norvik") << c.what;
+        EXPECT_TRUE(fs::is_directory(base / "Norvik")) << c.what;
+        if (c.moved) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(base / "Hornbeam"))) << c.what;
+            EXPECT_EQ(test::read_file(base / "Norvik" / "journal.json"), "[]") << c.what;
+        } else {
+            EXPECT_EQ(fs::symlink_status(base / "Hornbeam").type(), before) << c.what;
+            EXPECT_TRUE(fs::is_empty(base / "Norvik")) << c.what;
+        }
+    }
+}
+
+TEST_F(DataDirTest, ADanglingLinkAsDataFolderStopsTheMigration) {
+    fs::create_directory_symlink(roaming / "gone", norvik);
+    test::write_file(hornbeam / "journal.json", "[]");
+
+    EXPECT_EQ(app_data_dir(), norvik);
+    EXPECT_EQ(test::read_file(hornbeam / "journal.json"), "[]");
+}
+
+TEST_F(DataDirTest, FallsBackToTheCurrentFolderWithoutRoamingAppData) {
+    machine.machine().update("machine.json",
+                             [](nlohmann::json& m) { m["known_folders"].erase("roaming_app_data"); });
+    const test::TempDir cwd;
+    const fs::path previous = fs::current_path();
+    fs::current_path(cwd.path());
+    const fs::path dir = app_data_dir();
+    const bool created = fs::is_directory(cwd.path() / "Norvik");
+    fs::current_path(previous);
+
+    EXPECT_EQ(dir, fs::path(".") / "Norvik");
+    EXPECT_TRUE(created);
+}
+
+class SessionStoreTest : public ::testing::Test {
+protected:
+    test::TestMachine machine{std::vector<std::string>{}};
+    fs::path file = roaming_folder(machine) / "Norvik" / "session.json";
+
+    void write(const std::string& bytes) const { test::write_file(file, bytes); }
+    std::string read() const { return test::read_file(file); }
+};
+
+TEST_F(SessionStoreTest, SetWritesCompactSortedJsonThroughATemporaryFile) {
+    EXPECT_EQ(session_get("preset"), std::nullopt);
+    EXPECT_FALSE(fs::exists(file));
+
+    session_set("ramdisk_letter", "R");
+    session_set("auto_boost", "1");
+    EXPECT_EQ(read(), "{\"auto_boost\":\"1\",\"ramdisk_letter\":\"R\"}");
+    session_set("auto_boost", "0");
+    EXPECT_EQ(read(), "{\"auto_boost\":\"0\",\"ramdisk_letter\":\"R\"}");
+    EXPECT_EQ(session_get("auto_boost"), "0");
+    EXPECT_EQ(session_get("ramdisk_letter"), "R");
+    EXPECT_EQ(session_get("Auto_boost"), std::nullopt);
+    EXPECT_FALSE(fs::exists(file.parent_path() / "session.tmp"));
+}
+
+TEST_F(SessionStoreTest, KeepsUnknownMembersAndMembersOfOtherTypes) {
+    write("{\"zeta\":[1,{\"b\":null}],\"auto_boost\":true,\"n\":-1.5,\"Upper\":\"x\"}");
+    EXPECT_EQ(session_get("auto_boost"), std::nullopt);
+    EXPECT_EQ(session_get("n"), std::nullopt);
+    EXPECT_EQ(session_get("zeta"), std::nullopt);
+
+    session_set("preset", "potato");
+    EXPECT_EQ(read(),
+              "{\"Upper\":\"x\",\"auto_boost\":true,\"n\":-1.5,\"preset\":\"potato\",\"zeta\":[1,{\"b\":null}]}");
+    session_set("auto_boost", "1");
+    EXPECT_EQ(read(),
+              "{\"Upper\":\"x\",\"auto_boost\":\"1\",\"n\":-1.5,\"preset\":\"potato\",\"zeta\":[1,{\"b\":null}]}");
+}
+
+TEST_F(SessionStoreTest, ReadsAFileThatIsNotAnObjectAsEmptyAndReplacesIt) {
+    const std::string contents[] = {
+        "[\"preset\",\"quality\"]",
+        "\"quality\"",
+        "null",
+        "42",
+        "",
+        "{\"preset\":\"quality\"",
+        "{\"preset\":\"quality\"} {}",
+        "{\"preset\":\"quality\"}x",
+        "{\"preset\":\"qu\xFFlity\"}",
+        "\xEF\xBB\xBF{\"preset\":\"quality\"}",
+        "{'preset':'quality'}",
+        "{\"preset\":\"quality\"} // note",
+    };
+    for (const std::string& content : contents) {
+        write(content);
+        EXPECT_EQ(session_get("preset"), std::nullopt) << content;
+        session_set("auto_boost", "1");
+        EXPECT_EQ(read(), "{\"auto_boost\":\"1\"}") << content;
+    }
+}
+
+TEST_F(SessionStoreTest, AcceptsWhiteSpaceAroundTheObjectAndTakesTheLastDuplicate) {
+    write(" \t\r\n{\"preset\":\"potato\",\"preset\":\"quality\"}\n\n");
+    EXPECT_EQ(session_get("preset"), "quality");
+}
+
+TEST_F(SessionStoreTest, KeepsTextOutsideAsciiExactly) {
+    const std::string value = "Gr\xC3\xBC\xC3\x9F" "e \xE6\xBC\xA2 \xF0\x9F\x98\x80 \"q\" \\ \t";
+    session_set("preset", value);
+    EXPECT_EQ(session_get("preset"), value);
+    EXPECT_EQ(read(), "{\"preset\":\"Gr\xC3\xBC\xC3\x9F" "e \xE6\xBC\xA2 \xF0\x9F\x98\x80 \\\"q\\\" \\\\ \\t\"}");
+}
+
+TEST_F(SessionStoreTest, AFailedWriteOrRenameLosesTheSettingAndKeepsTheOldFile) {
+    session_set("preset", "potato");
+    const fs::path temporary = file.parent_path() / "session.tmp";
+
+    fs::create_directory(temporary);  // the temporary file cannot be written
+    session_set("preset", "quality");
+    EXPECT_EQ(read(), "{\"preset\":\"potato\"}");
+    fs::remove(temporary);
+
+    test::write_file(temporary, "stale");  // a leftover is overwritten
+    session_set("preset", "balanced");
+    EXPECT_EQ(read(), "{\"preset\":\"balanced\"}");
+    EXPECT_FALSE(fs::exists(temporary));
+
+    fs::remove(file);
+    test::write_file(file / "keep", "x");  // session.json is a folder: the rename fails
+    session_set("preset", "quality");
+    EXPECT_EQ(session_get("preset"), std::nullopt);
+    EXPECT_EQ(test::read_file(temporary), "{\"preset\":\"quality\"}");
+    EXPECT_EQ(test::read_file(file / "keep"), "x");
+}
+
+}  // namespace
+}  // namespace norvik
