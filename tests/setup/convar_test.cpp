@@ -1,0 +1,99 @@
+// cfg_get_convar and cfg_set_convar on fivem.cfg texts.
+#include "setup/fivemcfg/convar.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace norvik::fivemcfg {
+namespace {
+
+struct GetCase {
+    const char* name;
+    std::string text;
+    std::string variable;
+    std::optional<std::string> expected;
+};
+
+class CfgGetConvar : public testing::TestWithParam<GetCase> {};
+
+TEST_P(CfgGetConvar, ReadsTheFirstMatchingLine) {
+    const GetCase& c = GetParam();
+    EXPECT_EQ(cfg_get_convar(c.text, c.variable), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CfgGetConvar,
+    testing::Values(
+        GetCase{"plain", "seta \"a\" \"1\"\nseta \"vid_budgetScale\" \"6\"\n", "vid_budgetScale", "6"},
+        GetCase{"empty_text", "", "a", std::nullopt},
+        GetCase{"crlf_line", "seta \"a\" \"1\"\r\n", "a", "1"},
+        GetCase{"last_line_without_ending", "x\nseta \"a\" \"7\"", "a", "7"},
+        GetCase{"leading_blanks_and_tabs", " \t seta \"a\" \"2\"\n", "a", "2"},
+        GetCase{"leading_unicode_space", "\xE3\x80\x80seta \"a\" \"2\"\n", "a", "2"},
+        GetCase{"longer_name_does_not_match", "seta \"str_maxVehicleTextureResRgba\" \"512\"\n",
+                "str_maxVehicleTextureRes", std::nullopt},
+        GetCase{"two_blanks_after_seta", "seta  \"a\" \"1\"\n", "a", std::nullopt},
+        GetCase{"unquoted_name", "seta a \"1\"\n", "a", std::nullopt},
+        GetCase{"other_word", "set \"a\" \"1\"\n", "a", std::nullopt},
+        GetCase{"other_case", "SETA \"a\" \"1\"\n", "a", std::nullopt},
+        GetCase{"nothing_after_prefix", "seta \"a\"\n", "a", ""},
+        GetCase{"empty_quoted_value", "seta \"a\" \"\"\n", "a", ""},
+        GetCase{"comment_after_value", "seta \"a\" \"6\" // six\n", "a", "6\" // six"},
+        GetCase{"all_outer_quotes_removed", "seta \"a\" \"\"\"9\"\"  \n", "a", "9"},
+        GetCase{"first_of_two_lines", "seta \"a\" \"1\"\nseta \"a\" \"2\"\n", "a", "1"},
+        GetCase{"byte_order_mark_is_not_white_space", "\xEF\xBB\xBFseta \"a\" \"1\"\n", "a", std::nullopt},
+        GetCase{"trailing_cr_run_kept_but_trimmed", "seta \"a\" \"3\"\r\r\n", "a", "3"}),
+    [](const testing::TestParamInfo<GetCase>& info) { return std::string(info.param.name); });
+
+struct SetCase {
+    const char* name;
+    std::string text;
+    std::string variable;
+    std::string value;
+    std::string expected;
+};
+
+class CfgSetConvar : public testing::TestWithParam<SetCase> {};
+
+TEST_P(CfgSetConvar, ReplacesOrAppendsOneLine) {
+    const SetCase& c = GetParam();
+    EXPECT_EQ(cfg_set_convar(c.text, c.variable, c.value), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CfgSetConvar,
+    testing::Values(
+        SetCase{"empty_text", "", "a", "1", "seta \"a\" \"1\"\n"},
+        SetCase{"replace_keeps_other_lines", "seta \"x\" \"0\"\nseta \"a\" \"1\"\nseta \"y\" \"0\"\n", "a",
+                "2", "seta \"x\" \"0\"\nseta \"a\" \"2\"\nseta \"y\" \"0\"\n"},
+        SetCase{"replace_drops_indent_and_comment", "  seta \"a\" \"6\" // six\n", "a", "12",
+                "seta \"a\" \"12\"\n"},
+        SetCase{"replace_keeps_crlf", "seta \"a\" \"1\"\r\nseta \"b\" \"1\"\r\n", "a", "2",
+                "seta \"a\" \"2\"\r\nseta \"b\" \"1\"\r\n"},
+        SetCase{"replace_last_line_without_ending", "x\nseta \"a\" \"1\"", "a", "2", "x\nseta \"a\" \"2\""},
+        SetCase{"append_after_final_lf", "seta \"x\" \"0\"\n", "a", "1", "seta \"x\" \"0\"\nseta \"a\" \"1\"\n"},
+        SetCase{"append_to_text_without_final_ending", "seta \"x\" \"0\"", "a", "1",
+                "seta \"x\" \"0\"\nseta \"a\" \"1\"\n"},
+        SetCase{"append_with_crlf", "seta \"x\" \"0\"\r\n", "a", "1", "seta \"x\" \"0\"\r\nseta \"a\" \"1\"\r\n"},
+        SetCase{"mixed_endings_append_crlf", "x\ny\r\nz", "a", "1", "x\ny\r\nz\r\nseta \"a\" \"1\"\r\n"},
+        SetCase{"only_first_of_two_replaced", "seta \"a\" \"1\"\nseta \"a\" \"1\"\n", "a", "5",
+                "seta \"a\" \"5\"\nseta \"a\" \"1\"\n"},
+        SetCase{"prefix_of_longer_name_appends", "seta \"str_maxVehicleTextureResRgba\" \"512\"\n",
+                "str_maxVehicleTextureRes", "1024",
+                "seta \"str_maxVehicleTextureResRgba\" \"512\"\nseta \"str_maxVehicleTextureRes\" \"1024\"\n"},
+        SetCase{"other_case_appends", "SETA \"a\" \"1\"\n", "a", "1", "SETA \"a\" \"1\"\nseta \"a\" \"1\"\n"},
+        SetCase{"bom_kept", "\xEF\xBB\xBFseta \"x\" \"0\"\n", "a", "1",
+                "\xEF\xBB\xBFseta \"x\" \"0\"\nseta \"a\" \"1\"\n"},
+        SetCase{"cr_run_is_the_terminator", "seta \"a\" \"1\"\r\r\nz\n", "a", "2", "seta \"a\" \"2\"\r\r\nz\n"}),
+    [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
+
+TEST(CfgConvarRoundTrip, SetValueReadsBack) {
+    const std::string text = cfg_set_convar("seta \"cl_drawFPS\" \"0\"\r\n", "vid_budgetScale", "10");
+    EXPECT_EQ(cfg_get_convar(text, "vid_budgetScale"), "10");
+    EXPECT_EQ(cfg_get_convar(text, "cl_drawFPS"), "0");
+}
+
+}  // namespace
+}  // namespace norvik::fivemcfg

@@ -1,0 +1,66 @@
+// xml_set_setting: only the first matching tag's value changes; every other
+// byte of the text stays.
+#include "setup/gtaxml/xml_setting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace norvik::gtaxml {
+namespace {
+
+struct XmlCase {
+    const char* name;
+    std::string text;
+    std::string key;
+    std::string value;
+    std::string expected;
+    bool changed;
+};
+
+class XmlSetSetting : public testing::TestWithParam<XmlCase> {};
+
+TEST_P(XmlSetSetting, EditsOnlyTheValue) {
+    const XmlCase& c = GetParam();
+    const XmlEdit edit = xml_set_setting(c.text, c.key, c.value);
+    EXPECT_EQ(edit.text, c.expected);
+    EXPECT_EQ(edit.changed, c.changed);
+}
+
+const std::string bom = "\xEF\xBB\xBF";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlSetSetting,
+    testing::Values(
+        XmlCase{"replaces", "<a>\n  <SSAO value=\"2\" />\n</a>", "SSAO", "0",
+                "<a>\n  <SSAO value=\"0\" />\n</a>", true},
+        XmlCase{"same_value_is_no_change", "<SSAO value=\"1\" />", "SSAO", "1", "<SSAO value=\"1\" />",
+                false},
+        XmlCase{"missing_element", "<Other value=\"1\" />", "SSAO", "0", "<Other value=\"1\" />", false},
+        XmlCase{"longer_name_is_not_the_key", "<MSAAQuality value=\"3\" />\n<MSAA value=\"4\" />",
+                "MSAA", "0", "<MSAAQuality value=\"3\" />\n<MSAA value=\"0\" />", true},
+        XmlCase{"name_followed_by_slash", "<DoF/>\n<DoF value=\"true\" />", "DoF", "false",
+                "<DoF/>\n<DoF value=\"false\" />", true},
+        XmlCase{"first_match_without_value_wins", "<DoF enabled=\"1\">\n<DoF value=\"true\" />", "DoF",
+                "false", "<DoF enabled=\"1\">\n<DoF value=\"true\" />", false},
+        XmlCase{"only_first_element_changes", "<PostFX value=\"3\" /><PostFX value=\"3\" />", "PostFX",
+                "1", "<PostFX value=\"1\" /><PostFX value=\"3\" />", true},
+        XmlCase{"value_after_other_attributes", "<LodScale kind=\"x\" value=\"1.000000\" />", "LodScale",
+                "0.500000", "<LodScale kind=\"x\" value=\"0.500000\" />", true},
+        XmlCase{"no_greater_than", "<SSAO value=\"2\" /", "SSAO", "0", "<SSAO value=\"2\" /", false},
+        XmlCase{"value_attribute_beyond_tag", "<SSAO />\n<x value=\"2\" />", "SSAO", "0",
+                "<SSAO />\n<x value=\"2\" />", false},
+        XmlCase{"closing_quote_beyond_tag", "<SSAO value=\"2 />\n<x a=\"b\" />", "SSAO", "0",
+                "<SSAO value=\"2 />\n<x a=\"b\" />", false},
+        XmlCase{"no_closing_quote_at_all", "<SSAO value=\"2>", "SSAO", "0", "<SSAO value=\"2>", false},
+        XmlCase{"empty_old_value", "<SSAO value=\"\" />", "SSAO", "1", "<SSAO value=\"1\" />", true},
+        XmlCase{"empty_new_value", "<SSAO value=\"2\" />", "SSAO", "", "<SSAO value=\"\" />", true},
+        XmlCase{"bom_crlf_and_tabs_kept", bom + "<S>\r\n\t<SSAO value=\"2\" />\r\n</S>\r\n", "SSAO", "0",
+                bom + "<S>\r\n\t<SSAO value=\"0\" />\r\n</S>\r\n", true},
+        XmlCase{"key_is_case_sensitive", "<ssao value=\"2\" />", "SSAO", "0", "<ssao value=\"2\" />",
+                false},
+        XmlCase{"empty_text", "", "SSAO", "0", "", false}),
+    [](const testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace norvik::gtaxml
