@@ -1,0 +1,123 @@
+#include "setup/backup_manifest.hpp"
+
+#include "main/data_dir.hpp"
+#include "platform/platform.hpp"
+#include "setup/file_text.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <system_error>
+
+namespace norvik::setup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view manifest_name = "manifest.json";
+
+std::optional<BackupManifest> parse_manifest(const std::string& text) {
+    // The parser would skip a byte-order mark, which is not JSON text.
+    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    const nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!value.is_object()) return std::nullopt;
+    BackupManifest manifest;
+    for (const auto& [key, copy] : value.items()) {
+        if (!copy.is_string()) return std::nullopt;
+        manifest[key] = copy.get<std::string>();
+    }
+    return manifest;
+}
+
+std::expected<void, std::string> write_manifest(const fs::path& folder,
+                                                const BackupManifest& manifest) {
+    const fs::path target = folder / manifest_name;
+    fs::path temporary = target;
+    temporary.replace_extension("tmp");
+    if (auto written = write_file_bytes(temporary, manifest_text(manifest)); !written)
+        return written;
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    if (ec) return std::unexpected(os_error_text(ec));
+    return {};
+}
+
+}  // namespace
+
+fs::path backup_dir() { return app_data_dir() / "backup"; }
+
+BackupManifest load_manifest(const fs::path& folder) {
+    const auto text = read_file_utf8(folder / manifest_name);
+    if (!text) return {};
+    return parse_manifest(*text).value_or(BackupManifest{});
+}
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escape[8];
+                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                    out += escape;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string manifest_text(const BackupManifest& manifest) {
+    if (manifest.empty()) return "{}";
+    std::string text = "{\n";
+    bool first = true;
+    for (const auto& [path, copy] : manifest) {
+        if (!first) text += ",\n";
+        first = false;
+        text += "  " + json_string(path) + ": " + json_string(copy);
+    }
+    text += "\n}";
+    return text;
+}
+
+std::string backup_file_name(const fs::path& path) {
+    std::uint64_t hash = 5381;
+    for (const char byte : platform::path_text(path))
+        hash = (hash * 33) ^ static_cast<unsigned char>(byte);
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(digits) + "_" + platform::path_text(path.filename());
+}
+
+std::expected<bool, std::string> backup_file(const fs::path& folder, const fs::path& path) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(os_error_text(ec));
+
+    BackupManifest manifest = load_manifest(folder);
+    const std::string key = platform::path_text(path);
+    if (manifest.contains(key)) return false;
+
+    const std::string copy_name = backup_file_name(path);
+    fs::copy_file(path, folder / copy_name, fs::copy_options::overwrite_existing, ec);
+    if (ec) return std::unexpected(os_error_text(ec));
+
+    manifest[key] = copy_name;
+    if (auto written = write_manifest(folder, manifest); !written)
+        return std::unexpected(written.error());
+    return true;
+}
+
+}  // namespace norvik::setup

@@ -1,0 +1,37 @@
+#pragma once
+// The backup folder of the game's files: first copies of each file before
+// the program rewrote it, listed in manifest.json (file path -> copy name).
+
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace norvik::setup {
+
+// Keys are the backed-up files' path texts, ordered by their bytes.
+using BackupManifest = std::map<std::string, std::string>;
+
+// The folder "backup" in the data folder.
+std::filesystem::path backup_dir();
+
+// manifest.json of the folder; empty when missing, unreadable or not an
+// object of strings.
+BackupManifest load_manifest(const std::filesystem::path& folder);
+// The manifest's file layout: one entry per line, two blanks of indent,
+// "{}" when empty, no final line ending.
+std::string manifest_text(const BackupManifest& manifest);
+// A JSON string literal: '"' and '\' escaped, control characters as
+// \b \t \n \f \r or \u00xx, everything else as it is.
+std::string json_string(std::string_view text);
+
+// 16 hex digits of a djb2-xor hash of the path text, "_", the file name.
+std::string backup_file_name(const std::filesystem::path& path);
+
+// Copies the file into the folder unless the manifest lists it already.
+// true: copied now; false: listed before; or the operating-system error text.
+std::expected<bool, std::string> backup_file(const std::filesystem::path& folder,
+                                             const std::filesystem::path& path);
+
+}  // namespace norvik::setup
