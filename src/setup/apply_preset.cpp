@@ -1,0 +1,133 @@
+// apply_preset and apply_auto_budget: write graphics values into the game's
+// settings file and fivem.cfg, backing each file up before its first rewrite.
+#include "main/game_paths.hpp"
+#include "main/session_store.hpp"
+#include "platform/platform.hpp"
+#include "setup/backup_manifest.hpp"
+#include "setup/file_text.hpp"
+#include "setup/fivemcfg/convar.hpp"
+#include "setup/game_probe.hpp"
+#include "setup/graphics_presets.hpp"
+#include "setup/gtaxml/xml_setting.hpp"
+#include "setup/setup_commands.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace norvik::setup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PresetReport {
+    Json changed = Json::array();
+    Json backed_up = Json::array();
+
+    Json to_json() const {
+        Json answer = Json::object();
+        answer["changed"] = changed;
+        answer["backed_up"] = backed_up;
+        return answer;
+    }
+};
+
+using Step = std::expected<void, std::string>;
+
+std::string assignment(std::string_view kind, const Setting& setting) {
+    return std::string(kind) + ": " + std::string(setting.first) + "=" +
+           std::string(setting.second);
+}
+
+Step note_backup(const fs::path& folder, const fs::path& file, PresetReport& report) {
+    const auto made = backup_file(folder, file);
+    if (!made) return std::unexpected(made.error());
+    if (*made) report.backed_up.push_back(platform::path_text(file));
+    return {};
+}
+
+Step apply_xml_settings(const fs::path& file, std::span<const Setting> settings,
+                        const fs::path& folder, PresetReport& report) {
+    auto text = read_file_utf8(file);
+    if (!text) return std::unexpected("settings.xml: " + text.error());
+    if (auto backed = note_backup(folder, file, report); !backed) return backed;
+
+    for (const Setting& setting : settings) {
+        auto edit = gtaxml::xml_set_setting(*text, setting.first, setting.second);
+        if (edit.changed) report.changed.push_back(assignment("settings", setting));
+        *text = std::move(edit.text);
+    }
+    if (auto written = write_file_bytes(file, *text); !written)
+        return std::unexpected("settings.xml write: " + written.error());
+    return {};
+}
+
+Step apply_cfg_convars(const fs::path& file, std::span<const Setting> convars,
+                       const fs::path& folder, PresetReport& report) {
+    std::string text;
+    std::error_code ec;
+    if (fs::is_regular_file(fs::status(file, ec))) {
+        auto read = read_file_utf8(file);
+        if (!read) return std::unexpected(read.error());
+        text = std::move(*read);
+        if (auto backed = note_backup(folder, file, report); !backed) return backed;
+    }
+
+    for (const Setting& convar : convars) {
+        if (fivemcfg::cfg_get_convar(text, convar.first) == convar.second) continue;
+        text = fivemcfg::cfg_set_convar(text, convar.first, convar.second);
+        report.changed.push_back(assignment("convar", convar));
+    }
+    fs::create_directories(file.parent_path(), ec);
+    if (auto written = write_file_bytes(file, text); !written)
+        return std::unexpected("fivem.cfg write: " + written.error());
+    return {};
+}
+
+const GraphicsPreset* find_preset(std::string_view id) {
+    const auto found = std::ranges::find(GRAPHICS_PRESETS, id, &GraphicsPreset::id);
+    return found == GRAPHICS_PRESETS.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::vector<Setting> vram_budget_convars(std::uint64_t vram_mb) {
+    const auto tier = std::ranges::find_if(
+        VRAM_BUDGET_TIERS, [&](const VramBudgetTier& t) { return vram_mb >= t.min_mb; });
+    return {{"vid_budgetScale", tier->budget_scale},
+            {"str_maxVehicleTextureRes", tier->texture_res},
+            {"str_maxVehicleTextureResRgba", tier->texture_res_rgba}};
+}
+
+CommandResult apply_preset(const std::string& id) {
+    const GraphicsPreset* preset = find_preset(id);
+    if (preset == nullptr) return command_failed("Unknown preset");
+
+    const GamePaths paths = discover_game_paths();
+    const fs::path folder = backup_dir();
+    PresetReport report;
+    if (paths.settings_xml) {
+        if (auto done = apply_xml_settings(*paths.settings_xml, preset->settings, folder, report);
+            !done)
+            return command_failed(done.error());
+    }
+    if (auto done = apply_cfg_convars(paths.fivem_cfg, preset->convars, folder, report); !done)
+        return command_failed(done.error());
+    session_set("preset", preset->id);
+    return report.to_json();
+}
+
+CommandResult apply_auto_budget() {
+    const auto vram_mb = detect_vram_mb();
+    if (!vram_mb) return command_failed("Could not read GPU VRAM");
+    const std::vector<Setting> convars = vram_budget_convars(*vram_mb);
+
+    const GamePaths paths = discover_game_paths();
+    PresetReport report;
+    if (auto done = apply_cfg_convars(paths.fivem_cfg, convars, backup_dir(), report); !done)
+        return command_failed(done.error());
+    session_set("preset", "auto");
+    return report.to_json();
+}
+
+}  // namespace norvik::setup

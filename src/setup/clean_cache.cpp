@@ -1,0 +1,45 @@
+// clean_cache: empties the chosen safe cache folders; the folders stay.
+#include "main/game_paths.hpp"
+#include "setup/cache_categories.hpp"
+#include "setup/dir_size.hpp"
+#include "setup/remove_tree.hpp"
+#include "setup/setup_commands.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace norvik::setup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool requested(const std::vector<std::string>& ids, std::string_view id) {
+    return std::ranges::find(ids, id) != ids.end();
+}
+
+}  // namespace
+
+CommandResult clean_cache(const std::vector<std::string>& ids) {
+    const GamePaths paths = discover_game_paths();
+    if (!paths.fivem_app_dir) return command_failed("FiveM install not found");
+
+    std::uint64_t freed_bytes = 0;
+    Json cleaned = Json::array();
+    for (const CacheCategory& category : CACHE_CATEGORIES) {
+        if (!category.safe || !requested(ids, category.id)) continue;
+        const fs::path folder = cache_folder(*paths.fivem_app_dir, category);
+        std::error_code ec;
+        if (!fs::is_directory(fs::status(folder, ec))) continue;
+        freed_bytes += dir_size(folder);
+        empty_folder(folder);
+        cleaned.push_back(category.id);
+    }
+
+    Json report = Json::object();
+    report["freed_bytes"] = freed_bytes;
+    report["cleaned"] = std::move(cleaned);
+    return report;
+}
+
+}  // namespace norvik::setup

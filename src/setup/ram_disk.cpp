@@ -1,0 +1,78 @@
+#include "setup/ram_disk.hpp"
+
+#include "main/process_runner.hpp"
+#include "platform/platform.hpp"
+#include "setup/file_text.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace norvik::setup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool entry_readable(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !ec && fs::exists(status);
+}
+
+}  // namespace
+
+fs::path ram_disk_root(std::string_view letter) {
+    const char c = letter.size() == 1 ? letter.front() : '\0';
+    return platform::drive_root(c);
+}
+
+std::uint64_t ram_disk_size_mb() {
+    const auto memory = platform::memory_status();
+    if (!memory) return 1024;
+    return std::clamp<std::uint64_t>(memory->total_phys >> 23, 1024, 4096);
+}
+
+bool imdisk_installed() {
+    const std::string root = platform::env_var("SystemRoot").value_or("C:\\Windows");
+    return is_file_entry(platform::to_path(root) / "System32" / "imdisk.exe");
+}
+
+std::optional<char> free_drive_letter() {
+    std::array<bool, 26> in_use{};
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        in_use[static_cast<std::size_t>(letter - 'A')] = entry_readable(platform::drive_root(letter));
+    for (const char letter : RAMDISK_LETTERS)
+        if (!in_use[static_cast<std::size_t>(letter - 'A')]) return letter;
+    return std::nullopt;
+}
+
+std::string first_character(std::string_view text) {
+    if (text.empty()) return {};
+    const auto lead = static_cast<unsigned char>(text.front());
+    std::size_t length = 1;
+    if (lead >= 0xF0) length = 4;
+    else if (lead >= 0xE0) length = 3;
+    else if (lead >= 0xC0) length = 2;
+    return std::string(text.substr(0, std::min(length, text.size())));
+}
+
+fs::path ram_disk_cache_folder(std::string_view letter) {
+    return ram_disk_root(letter) / "NorvikCache";
+}
+
+fs::path server_cache_path(const fs::path& app_dir) { return app_dir / "data" / "server-cache"; }
+
+std::expected<void, std::string> create_ram_disk(std::string_view letter, std::uint64_t size_mb) {
+    if (!imdisk_installed()) return std::unexpected(std::string("ImDisk is not installed"));
+    const std::string format = "/fs:ntfs /q /y /v:" + std::string(ramdisk_label);
+    const auto attached = run_hidden("imdisk", {"-a", "-s", std::to_string(size_mb) + "M", "-m",
+                                                std::string(letter) + ":", "-p", format});
+    if (!attached) return std::unexpected(attached.error());
+
+    std::error_code ec;
+    fs::create_directories(ram_disk_cache_folder(letter), ec);
+    if (ec) return std::unexpected(os_error_text(ec));
+    return {};
+}
+
+}  // namespace norvik::setup

@@ -1,0 +1,44 @@
+#pragma once
+// The ImDisk RAM disk that holds FiveM's server cache.
+
+#include "main/game_paths.hpp"
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norvik::setup {
+
+// Drive letters the RAM disk may take, in the order they are tried.
+inline constexpr std::array<char, 11> RAMDISK_LETTERS = {'R', 'Q', 'P', 'O', 'N', 'M',
+                                                         'V', 'W', 'X', 'Y', 'Z'};
+inline constexpr std::string_view ramdisk_label = "NorvikRAM";
+
+// Total physical memory / 8 in MiB, clamped to 1024..4096; 1024 when the
+// memory size cannot be read.
+std::uint64_t ram_disk_size_mb();
+// imdisk.exe in System32 under SystemRoot ("C:\Windows" when unset).
+bool imdisk_installed();
+// The first letter of RAMDISK_LETTERS whose drive root does not exist.
+std::optional<char> free_drive_letter();
+
+// The first character of a stored letter text (a whole UTF-8 sequence);
+// empty for an empty text.
+std::string first_character(std::string_view text);
+// The root folder of the drive a letter text names; a text of more than one
+// byte names no drive.
+std::filesystem::path ram_disk_root(std::string_view letter);
+// "NorvikCache" in the root of the drive.
+std::filesystem::path ram_disk_cache_folder(std::string_view letter);
+// data/server-cache in the FiveM application folder.
+std::filesystem::path server_cache_path(const std::filesystem::path& app_dir);
+
+// Attaches an NTFS RAM disk of `size_mb` MiB at the letter and creates its
+// cache folder; the error text of ImDisk or of the folder creation.
+std::expected<void, std::string> create_ram_disk(std::string_view letter, std::uint64_t size_mb);
+
+}  // namespace norvik::setup

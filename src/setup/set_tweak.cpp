@@ -1,0 +1,68 @@
+// set_tweak: switches one persistent Windows tweak under HKEY_CURRENT_USER.
+#include "main/game_paths.hpp"
+#include "main/registry_values.hpp"
+#include "main/text.hpp"
+#include "platform/platform.hpp"
+#include "setup/game_probe.hpp"
+#include "setup/setup_commands.hpp"
+#include "setup/windows_tweaks.hpp"
+
+namespace norvik::setup {
+
+namespace {
+
+using platform::Hive;
+
+platform::Result<platform::RegKey> open_user_key(std::string_view subkey) {
+    return platform::reg_create(Hive::current_user, subkey, platform::key_access::all_access);
+}
+
+CommandResult os_failure(const platform::OsError& error) { return command_failed(error.text); }
+
+CommandResult set_game_dvr_off(bool on) {
+    const platform::RegValue number = reg_dword(on ? 0 : 1);
+    const auto store = open_user_key(game_config_store_key);
+    if (!store) return os_failure(store.error());
+    if (auto set = platform::reg_set(*store, game_dvr_value, number); !set)
+        return os_failure(set.error());
+    const auto capture = open_user_key(app_capture_key);
+    if (!capture) return os_failure(capture.error());
+    if (auto set = platform::reg_set(*capture, app_capture_value, number); !set)
+        return os_failure(set.error());
+    return nullptr;
+}
+
+CommandResult set_game_mode(bool on) {
+    const auto bar = open_user_key(game_bar_key);
+    if (!bar) return os_failure(bar.error());
+    if (auto set = platform::reg_set(*bar, game_mode_value, reg_dword(on ? 1 : 0)); !set)
+        return os_failure(set.error());
+    return nullptr;
+}
+
+CommandResult set_gpu_high_perf(bool on) {
+    const auto fivem_exe = find_fivem_exe(discover_game_paths());
+    if (!fivem_exe) return command_failed("FiveM.exe not found");
+    const auto preferences = open_user_key(gpu_preferences_key);
+    if (!preferences) return os_failure(preferences.error());
+    if (!on) {
+        (void)platform::reg_delete_value(*preferences, *fivem_exe);
+        return nullptr;
+    }
+    const platform::RegValue text{platform::reg_type::sz,
+                                  utf8_to_utf16le(high_performance_preference, true)};
+    if (auto set = platform::reg_set(*preferences, *fivem_exe, text); !set)
+        return os_failure(set.error());
+    return nullptr;
+}
+
+}  // namespace
+
+CommandResult set_tweak(const std::string& id, bool on) {
+    if (id == "game_dvr_off") return set_game_dvr_off(on);
+    if (id == "game_mode") return set_game_mode(on);
+    if (id == "gpu_high_perf") return set_gpu_high_perf(on);
+    return command_failed("Unknown tweak");
+}
+
+}  // namespace norvik::setup
