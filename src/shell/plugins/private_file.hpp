@@ -1,0 +1,32 @@
+#pragma once
+// A private folder in the temporary folder (mode 0700, a fresh name) and a
+// new file in it that only this user can read, write and run.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace norvik::plugins {
+
+class PrivateDir {
+public:
+    static std::expected<PrivateDir, std::string> create(std::string_view prefix);
+    PrivateDir(PrivateDir&& other) noexcept;
+    PrivateDir& operator=(PrivateDir&&) = delete;
+    PrivateDir(const PrivateDir&) = delete;
+    ~PrivateDir();  // removes the folder and all it holds
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Writes `bytes` to a new file `name` in the folder (refused if the name
+    // exists), mode 0700, flushed to disk. Returns its path.
+    std::expected<std::filesystem::path, std::string> write_new_file(std::string_view name,
+                                                                     std::string_view bytes) const;
+
+private:
+    explicit PrivateDir(std::filesystem::path p) : path_(std::move(p)) {}
+    std::filesystem::path path_;
+};
+
+}  // namespace norvik::plugins

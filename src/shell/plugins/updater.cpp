@@ -1,0 +1,125 @@
+#include "shell/plugins/updater.hpp"
+
+#include "shell/plugins/base64.hpp"
+#include "shell/plugins/child_process.hpp"
+#include "shell/plugins/https_get.hpp"
+#include "shell/plugins/https_url.hpp"
+#include "shell/plugins/minisign.hpp"
+#include "shell/plugins/private_file.hpp"
+#include "shell/plugins/release_manifest.hpp"
+
+namespace norvik::plugins {
+
+namespace {
+
+constexpr std::size_t max_manifest_bytes = 1 << 20;
+constexpr std::size_t max_package_bytes = std::size_t{512} << 20;
+constexpr std::size_t max_signature_bytes = 16 << 10;
+
+#ifdef _WIN32
+constexpr const char* installer_name = "norvik-setup.exe";
+#else
+constexpr const char* installer_name = "norvik-setup";
+#endif
+
+HttpsGetOptions get_options(const UpdaterSettings& settings, std::size_t max_bytes) {
+    HttpsGetOptions o;
+    o.extra_ca_file = settings.extra_ca_file;
+    o.max_body_bytes = max_bytes;
+    return o;
+}
+
+std::expected<UpdateInfo, std::string> offer(const UpdaterSettings& settings, const ReleaseManifest& manifest) {
+    const auto package = package_for(manifest, settings.targets);
+    if (!package) return std::unexpected(package.error());
+    if (const auto url = parse_https_url(package->url); !url) {
+        return std::unexpected("the package address is refused: " + url.error());
+    }
+    UpdateInfo info;
+    info.current_version = to_string(settings.installed_version);
+    info.version = to_string(manifest.version);
+    info.date = manifest.pub_date;
+    info.body = manifest.notes;
+    for (const auto& t : settings.targets) {
+        if (manifest.platforms.contains(t)) {
+            info.target = t;
+            break;
+        }
+    }
+    info.download_url = package->url;
+    info.signature = package->signature;
+    info.raw_json = manifest.raw;
+    return info;
+}
+
+}  // namespace
+
+nlohmann::ordered_json update_info_json(const UpdateInfo& info) {
+    nlohmann::ordered_json j;
+    j["current_version"] = info.current_version;
+    j["version"] = info.version;
+    j["date"] = info.date ? nlohmann::ordered_json(*info.date) : nlohmann::ordered_json();
+    j["body"] = info.body ? nlohmann::ordered_json(*info.body) : nlohmann::ordered_json();
+    j["raw_json"] = info.raw_json;
+    return j;
+}
+
+std::expected<std::optional<UpdateInfo>, std::string> check_for_update(const UpdaterSettings& settings) {
+    const auto response = https_get(settings.endpoint, get_options(settings, max_manifest_bytes));
+    if (!response) return std::unexpected("the update check failed: " + response.error());
+    if (response->status == 204) return std::optional<UpdateInfo>();
+    if (response->status != 200) {
+        return std::unexpected("the update check failed: the server answered HTTP " +
+                               std::to_string(response->status));
+    }
+    const auto manifest = parse_release_manifest(response->body);
+    if (!manifest) return std::unexpected("the update check failed: " + manifest.error());
+    if (compare(manifest->version, settings.installed_version) != std::strong_ordering::greater) {
+        return std::optional<UpdateInfo>();
+    }
+    auto info = offer(settings, *manifest);
+    if (!info) return std::unexpected("the update check failed: " + info.error());
+    return std::optional<UpdateInfo>(std::move(*info));
+}
+
+std::expected<VerifiedPackage, std::string> verify_package(const UpdaterSettings& settings, const UpdateInfo& info,
+                                                           std::string bytes) {
+    auto refuse = [](const std::string& why) { return std::unexpected("the update package is refused: " + why); };
+    const auto sig_file = decode_base64(info.signature, max_signature_bytes);
+    if (!sig_file) return refuse("its signature is not valid Base64");
+    const auto sig = parse_minisign_signature(*sig_file);
+    if (!sig) return refuse(sig.error());
+    if (auto ok = verify_minisign(settings.public_key, *sig, bytes); !ok) return refuse(ok.error());
+    return VerifiedPackage(std::move(bytes));
+}
+
+std::expected<VerifiedPackage, std::string> download_update(const UpdaterSettings& settings, const UpdateInfo& info) {
+    if (const auto url = parse_https_url(info.download_url); !url) {
+        return std::unexpected("the update download failed: " + url.error());
+    }
+    auto response = https_get(info.download_url, get_options(settings, max_package_bytes));
+    if (!response) return std::unexpected("the update download failed: " + response.error());
+    if (response->status != 200) {
+        return std::unexpected("the update download failed: the server answered HTTP " +
+                               std::to_string(response->status));
+    }
+    return verify_package(settings, info, std::move(response->body));
+}
+
+std::expected<void, std::string> install_update(const VerifiedPackage& package) {
+    auto fail = [](const std::string& why) { return std::unexpected("the update could not be installed: " + why); };
+    const auto dir = PrivateDir::create("norvik-update");
+    if (!dir) return fail(dir.error());
+    const auto installer = dir->write_new_file(installer_name, package.bytes());
+    if (!installer) return fail(installer.error());
+    if (auto ran = run_and_wait(installer->string(), {"/P"}); !ran) return fail("the installer " + ran.error());
+    return {};
+}
+
+std::expected<void, std::string> download_and_install(const UpdaterSettings& settings, const UpdateInfo& info) {
+    const auto package = download_update(settings, info);
+    if (!package) return std::unexpected(package.error());
+    return install_update(*package);
+}
+
+}  // namespace norvik::plugins

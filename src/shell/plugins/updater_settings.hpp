@@ -1,0 +1,42 @@
+#pragma once
+// The updater's settings: where the release manifest is, the key that signs
+// packages, and the version installed now.
+
+#include "shell/plugins/minisign.hpp"
+#include "shell/plugins/semver.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvik::plugins {
+
+struct UpdaterSettings {
+    std::string endpoint;  // https://HOST/latest.json
+    MinisignPublicKey public_key;
+    SemVer installed_version;
+    // Manifest keys of this machine's package, the first present one wins.
+    std::vector<std::string> targets;
+    std::filesystem::path extra_ca_file;  // test builds only
+};
+
+// Validated settings. `pubkey_base64` is the Base64 of the two-line minisign
+// public-key file (152 characters).
+std::expected<UpdaterSettings, std::string> make_updater_settings(std::string_view endpoint,
+                                                                  std::string_view pubkey_base64);
+
+// The settings from the configuration's "updater" section:
+// {"endpoints": [one address], "pubkey": "..."}.
+std::expected<UpdaterSettings, std::string> updater_settings_from_section(const nlohmann::json& section);
+
+// The values compiled into this build.
+std::expected<UpdaterSettings, std::string> compiled_updater_settings();
+
+// "windows-x86_64-nsis", "windows-x86_64" on Windows; "linux-x86_64" here.
+std::vector<std::string> this_machine_targets();
+
+}  // namespace norvik::plugins
