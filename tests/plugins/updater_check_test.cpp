@@ -113,6 +113,7 @@ TEST_F(UpdateCheck, BrokenManifestIsAnError) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"not JSON", "{\"version\": \"0.4.0\","},
         {"empty body", ""},
+        {"deeply nested", "{\"version\": \"0.4.0\", \"x\": " + std::string(200000, '[') + std::string(200000, ']') + "}"},
         {"an array", "[]"},
         {"no version", without("version")},
         {"version a number", with("/version"_json_pointer, 4)},
