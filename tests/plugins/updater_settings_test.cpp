@@ -81,5 +81,38 @@ TEST(UpdaterSettings, ReadsTheConfigurationSection) {
     }
 }
 
+TEST(UpdaterSettings, TestBuildTakesTheProgramsEndpointFromTheEnvironment) {
+    test::TempDir dir;
+    const test::MinisignKeys keys(dir.path());
+    const test::MinisignKeys other(dir.path() / "other");
+    const nlohmann::json section = {{"endpoints", {"https://updates.example.org/latest.json"}},
+                                    {"pubkey", keys.public_key_setting()}};
+    {
+        const test::ScopedEnv unset{"NORVIK_TEST_UPDATER_ENDPOINT", ""};
+        const auto s = program_updater_settings(section);
+        ASSERT_TRUE(s) << s.error();
+        EXPECT_EQ(s->endpoint, "https://updates.example.org/latest.json");
+    }
+    {
+        const test::ScopedEnv endpoint{"NORVIK_TEST_UPDATER_ENDPOINT", "https://127.0.0.1:4443/latest.json"};
+        const test::ScopedEnv pubkey{"NORVIK_TEST_UPDATER_PUBKEY", other.public_key_setting()};
+        const auto s = program_updater_settings(section);
+        ASSERT_TRUE(s) << s.error();
+        EXPECT_EQ(s->endpoint, "https://127.0.0.1:4443/latest.json");
+        EXPECT_EQ(s->public_key.key_id, parse_minisign_public_key(other.public_key_file())->key_id);
+    }
+    {
+        // The same checks hold: no fallback to the section's values.
+        const test::ScopedEnv endpoint{"NORVIK_TEST_UPDATER_ENDPOINT", "http://127.0.0.1:4443/latest.json"};
+        const test::ScopedEnv pubkey{"NORVIK_TEST_UPDATER_PUBKEY", other.public_key_setting()};
+        EXPECT_FALSE(program_updater_settings(section));
+    }
+    {
+        const test::ScopedEnv endpoint{"NORVIK_TEST_UPDATER_ENDPOINT", "https://127.0.0.1:4443/latest.json"};
+        const test::ScopedEnv pubkey{"NORVIK_TEST_UPDATER_PUBKEY", ""};
+        EXPECT_FALSE(program_updater_settings(section));
+    }
+}
+
 }  // namespace
 }  // namespace norvik::plugins

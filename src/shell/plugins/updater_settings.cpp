@@ -4,6 +4,8 @@
 #include "shell/plugins/https_url.hpp"
 #include "shell/plugins/updater_build_settings.hpp"
 
+#include <cstdlib>
+
 namespace norvik::plugins {
 
 namespace {
@@ -57,6 +59,17 @@ std::expected<UpdaterSettings, std::string> updater_settings_from_section(const 
     }
     return make_updater_settings(endpoints->front().get_ref<const std::string&>(),
                                  pubkey->get_ref<const std::string&>());
+}
+
+std::expected<UpdaterSettings, std::string> program_updater_settings(const nlohmann::json& section) {
+    if (build::test_build) {
+        const char* endpoint = std::getenv("NORVIK_TEST_UPDATER_ENDPOINT");
+        if (endpoint != nullptr && *endpoint != '\0') {
+            const char* pubkey = std::getenv("NORVIK_TEST_UPDATER_PUBKEY");
+            return make_updater_settings(endpoint, pubkey != nullptr ? pubkey : "");
+        }
+    }
+    return updater_settings_from_section(section);
 }
 
 std::expected<UpdaterSettings, std::string> compiled_updater_settings() {

@@ -33,6 +33,11 @@ std::expected<UpdaterSettings, std::string> make_updater_settings(std::string_vi
 // {"endpoints": [one address], "pubkey": "..."}.
 std::expected<UpdaterSettings, std::string> updater_settings_from_section(const nlohmann::json& section);
 
+// The program's settings: those of the section; in a test build the
+// environment variables NORVIK_TEST_UPDATER_ENDPOINT and
+// NORVIK_TEST_UPDATER_PUBKEY replace them when the first is set.
+std::expected<UpdaterSettings, std::string> program_updater_settings(const nlohmann::json& section);
+
 // The values compiled into this build.
 std::expected<UpdaterSettings, std::string> compiled_updater_settings();
 
