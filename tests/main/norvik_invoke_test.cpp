@@ -39,6 +39,7 @@ Lines split_output(const std::string& out) {
 
 TEST(NorvikInvoke, AnswersEachArgumentPairOnItsOwnLine) {
     test::TestMachine machine;
+    const std::string state_before = machine.winsim({"state"});
     const test::ProgramRun run = machine.invoke_run({
         "nope", "{}",
         "BOOST_ON", "{}",
@@ -71,6 +72,11 @@ TEST(NorvikInvoke, AnswersEachArgumentPairOnItsOwnLine) {
         << lines[8];
     // A last name without JSON stands for {}.
     EXPECT_EQ(lines[9], err_line("Command boost_off_now not found"));
+
+    // Refused requests do no work: no tool ran, no setting or machine state changed.
+    EXPECT_EQ(machine.tool_log(), std::vector<nlohmann::json>{});
+    EXPECT_EQ(machine.winsim({"state"}), state_before);
+    EXPECT_FALSE(std::filesystem::exists(machine.data_dir() / "session.json"));
 }
 
 TEST(NorvikInvoke, EveryCommandOfTheTableReachesItsHandler) {
