@@ -4,7 +4,10 @@
 
 #include "platform/sim/machine.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,12 +43,22 @@ private:
     std::filesystem::path path_;
 };
 
+// One flag of `winsim init`. It has no default constructor, so that
+// `TestMachine m{{}}` and `TestMachine m({})` both mean "no flags".
+struct InitFlag {
+    InitFlag(const char* flag) : text(flag) {}
+    InitFlag(std::string flag) : text(std::move(flag)) {}
+    std::string text;
+};
+
 // A simulated machine made by `winsim init <flags> DIR`. While it lives,
 // NORVIK_MACHINE names it in this process, so core functions called
-// in-process act on it.
+// in-process act on it. The default machine is the demo machine (--demo).
 class TestMachine {
 public:
-    explicit TestMachine(const std::vector<std::string>& init_flags = {"--demo"});
+    TestMachine();
+    explicit TestMachine(std::initializer_list<InitFlag> init_flags);
+    explicit TestMachine(const std::vector<std::string>& init_flags);
     TestMachine(const TestMachine&) = delete;
     TestMachine& operator=(const TestMachine&) = delete;
     ~TestMachine();
@@ -61,6 +74,12 @@ public:
 
     // The data folder of the program on this machine.
     std::filesystem::path data_dir() const;
+
+    // Writes an executable /bin/sh script `name` into System32 (so a bare
+    // name finds it through the machine's Path); `body` follows "#!/bin/sh".
+    std::filesystem::path install_script(const std::string& name, const std::string& body) const;
+    // The entries of tools.log, oldest first.
+    std::vector<nlohmann::json> tool_log() const;
 
 private:
     TempDir dir_;

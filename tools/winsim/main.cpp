@@ -4,6 +4,7 @@
 // NORVIK_MACHINE; called as winsim it manages machines.
 #include "tools.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>

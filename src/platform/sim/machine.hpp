@@ -16,11 +16,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace norvik::sim {
 
@@ -29,7 +32,8 @@ inline constexpr const char* machine_env = "NORVIK_MACHINE";
 class Machine;
 
 // Holds the machine's exclusive file lock (flock on .lock) while alive.
-// Not reentrant: take it once per operation.
+// Other processes and other threads wait for it; within one thread a nested
+// lock of the same machine (say, a Machine call inside update()) is a no-op.
 class MachineLock {
 public:
     explicit MachineLock(const Machine& machine);
@@ -39,6 +43,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::string root_;
 };
 
 class Machine {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ std::vector<std::string> split_key_path(std::string_view path);
 
 // A fresh registry with both hives empty.
 nlohmann::json empty_registry();
+// `registry` with both hives present: a file that is not a registry object
+// counts as empty, a hive that is not an object as an empty hive.
+nlohmann::json normalized_registry(nlohmann::json registry);
 
 // Finds a key below `key`; nullptr when a piece is missing.
 nlohmann::json* find_key(nlohmann::json& key, const std::vector<std::string>& path);
@@ -51,5 +55,8 @@ std::optional<std::vector<std::uint8_t>> from_hex(std::string_view hex);
 
 // REG_SZ bytes of a UTF-8 text: UTF-16LE with a terminating NUL.
 std::vector<std::uint8_t> utf16le_with_nul(std::string_view utf8);
+// UTF-16LE bytes as UTF-8 (an odd last byte is dropped, unpaired surrogates
+// become U+FFFD); NULs are kept.
+std::string utf8_from_utf16le(std::span<const std::uint8_t> bytes);
 
 }  // namespace norvik::sim

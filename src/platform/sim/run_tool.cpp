@@ -1,0 +1,136 @@
+// run_tool on the simulated machine: the program is searched in the
+// machine's Path, started with posix_spawn, and both output streams are read
+// concurrently to their end.
+#include "platform/platform.hpp"
+#include "platform/sim/machine.hpp"
+#include "platform/sim/spawn.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+namespace norvik::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+using sim_detail::Stream;
+
+// A regular file (links followed) that this process may execute.
+bool is_program(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::vector<fs::path> path_folders(const std::string& path_value) {
+    std::vector<fs::path> folders;
+    std::string_view rest = path_value;
+    while (!rest.empty()) {
+        const std::size_t cut = rest.find(';');
+        std::string_view entry = rest.substr(0, cut);
+        if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') {
+            entry = entry.substr(1, entry.size() - 2);
+        }
+        if (!entry.empty()) folders.emplace_back(std::string(entry));
+        if (cut == std::string_view::npos) break;
+        rest.remove_prefix(cut + 1);
+    }
+    return folders;
+}
+
+// A name with a '/' is a path; a bare name is looked up in the machine's Path
+// folders, as given and with ".exe", never in the Linux PATH.
+std::optional<fs::path> find_program(std::string_view program) {
+    if (program.empty()) return std::nullopt;
+    if (program.find('/') != std::string_view::npos) {
+        fs::path path{std::string(program)};
+        return is_program(path) ? std::optional(path) : std::nullopt;
+    }
+    const std::optional<std::string> search = env_var("Path");
+    if (!search) return std::nullopt;
+    for (const fs::path& folder : path_folders(*search)) {
+        for (const std::string& name : {std::string(program), std::string(program) + ".exe"}) {
+            fs::path candidate = folder / name;
+            if (is_program(candidate)) return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+// The crash fault of machine.json: {"kill_at_tool_run": N, "kill_when": "before"|"after"}.
+struct KillFault {
+    bool before = false;
+    bool after = false;
+};
+
+KillFault count_tool_run() {
+    auto machine = sim::Machine::from_env();
+    if (!machine) return {};
+    const std::uint64_t run = machine->bump_counter("tool_runs");
+    const nlohmann::json settings = machine->settings();
+    const auto faults = settings.find("faults");
+    if (faults == settings.end() || !faults->is_object()) return {};
+    const auto at = faults->find("kill_at_tool_run");
+    if (at == faults->end() || !at->is_number_unsigned() || at->get<std::uint64_t>() != run) return {};
+    const auto when = faults->find("kill_when");
+    const bool after = when != faults->end() && when->is_string() && when->get<std::string>() == "after";
+    return {!after, after};
+}
+
+void die_now() {
+    ::kill(::getpid(), SIGKILL);
+    ::pause();
+}
+
+// Reads both pipes to their end, whichever has data, so neither can fill up.
+void read_both(int out_fd, int err_fd, std::string& out, std::string& err) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    char buffer[65536];
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (pollfd& fd : fds) {
+        if (fd.fd >= 0) ::close(fd.fd);
+    }
+}
+
+}  // namespace
+
+Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args) {
+    const KillFault fault = count_tool_run();
+    if (fault.before) die_now();
+
+    const std::optional<fs::path> path = find_program(program);
+    if (!path) return std::unexpected(os_error(win_error::file_not_found));
+    auto spawned = sim_detail::spawn_process(*path, args, Stream::null_device, Stream::pipe, Stream::pipe);
+    if (!spawned) return std::unexpected(spawned.error());
+
+    ToolRun run;
+    read_both(spawned->out, spawned->err, run.out, run.err);
+    run.exit_code = sim_detail::wait_exit_code(spawned->pid);
+
+    if (fault.after) die_now();
+    return run;
+}
+
+}  // namespace norvik::platform

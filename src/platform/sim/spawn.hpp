@@ -1,0 +1,35 @@
+#pragma once
+// Starting a child process of the simulated machine (posix_spawn), shared by
+// run_tool and spawn_with_output.
+
+#include "platform/platform.hpp"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace norvik::platform::sim_detail {
+
+enum class Stream { null_device, inherit, pipe };
+
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1;  // read ends of the piped streams, -1 when not piped
+    int err = -1;
+};
+
+// argv[0] is the program's path as given; the child gets this process's
+// environment with default signal handling. Errors carry Windows codes where
+// Windows has one (2 missing, 5 denied, 193 not a program).
+Result<Spawned> spawn_process(const std::filesystem::path& program, std::span<const std::string> args,
+                              Stream in, Stream out, Stream err);
+
+// waitpid until the child ends; its exit code (128 + signal when killed).
+std::uint32_t wait_exit_code(pid_t pid);
+
+// The Windows error for a failed process start.
+OsError spawn_error(int error);
+
+}  // namespace norvik::platform::sim_detail

@@ -1,0 +1,131 @@
+// `winsim init [--demo] [--admin] [--no-imdisk] DIR`: a new machine folder.
+#include "manager.hpp"
+#include "processes.hpp"
+
+#include "platform/sim/registry_store.hpp"
+
+#include <array>
+
+namespace norvik::winsim {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr std::uint64_t gib = 1024ull * 1024 * 1024;
+
+struct InitRequest {
+    InitOptions options;
+    fs::path dir;
+};
+
+std::optional<InitRequest> parse_init(const Args& args) {
+    InitRequest request;
+    for (const std::string& arg : args) {
+        if (arg == "--demo") {
+            request.options.demo = true;
+        } else if (arg == "--admin") {
+            request.options.admin = true;
+        } else if (arg == "--no-imdisk") {
+            request.options.imdisk = false;
+        } else if (arg.starts_with("-") || !request.dir.empty()) {
+            return std::nullopt;
+        } else {
+            request.dir = arg;
+        }
+    }
+    if (request.dir.empty()) return std::nullopt;
+    return request;
+}
+
+json machine_settings(const fs::path& root, bool admin) {
+    const fs::path c = root / "drives" / "C";
+    const fs::path profile = c / "Users" / "me";
+    const fs::path roaming = profile / "AppData" / "Roaming";
+    const fs::path windows = c / "Windows";
+    return {
+        {"user", "me"},
+        {"admin", admin},
+        {"memory", {{"total_bytes", 16 * gib}, {"avail_bytes", 8 * gib}}},
+        {"env",
+         {{"APPDATA", roaming.string()},
+          {"LOCALAPPDATA", (profile / "AppData" / "Local").string()},
+          {"USERPROFILE", profile.string()},
+          {"USERNAME", "me"},
+          {"SystemRoot", windows.string()},
+          {"Path", (windows / "System32").string() + ";" + windows.string()}}},
+        {"known_folders",
+         {{"roaming_app_data", roaming.string()}, {"documents", (profile / "Documents").string()}}},
+        {"faults", json::object()},
+    };
+}
+
+std::string make_folders(const fs::path& root) {
+    const fs::path c = root / "drives" / "C";
+    const std::array<fs::path, 4> folders{
+        c / "Users" / "me" / "AppData" / "Roaming",
+        c / "Users" / "me" / "AppData" / "Local",
+        c / "Users" / "me" / "Documents",
+        c / "Windows" / "System32",
+    };
+    for (const fs::path& folder : folders) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) return "cannot create " + folder.string() + ": " + ec.message();
+    }
+    return {};
+}
+
+// Every tool is a link to this very program, which acts by the name it is started under.
+std::string link_tools(const sim::Machine& machine, bool with_imdisk) {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "cannot find the winsim program: " + ec.message();
+    std::vector<std::string> tools{"tasklist.exe", "powercfg.exe", "sc.exe", "cmd.exe"};
+    if (with_imdisk) tools.emplace_back("imdisk.exe");
+    for (const std::string& tool : tools) {
+        const fs::path link = machine.system32() / tool;
+        fs::create_symlink(self, link, ec);
+        if (ec) return "cannot link " + link.string() + ": " + ec.message();
+    }
+    return {};
+}
+
+std::string make_machine(const fs::path& root, const InitOptions& options) {
+    if (std::string error = make_folders(root); !error.empty()) return error;
+    const sim::Machine machine(root);
+    machine.store("machine.json", machine_settings(root, options.admin));
+    machine.store("registry.json", sim::empty_registry());
+    machine.store(processes_file, empty_processes());
+    machine.store("counters.json", json::object());
+    if (std::string error = write_whole_file(root / "tools.log", ""); !error.empty()) return error;
+    if (std::string error = link_tools(machine, options.imdisk); !error.empty()) return error;
+    if (options.demo) {
+        if (std::string error = install_demo_fivem(machine); !error.empty()) return error;
+    }
+    seed_power(machine, options);
+    seed_services(machine, options);
+    seed_setup_fixtures(machine, options);
+    seed_presentmon(machine, options);
+    return {};
+}
+
+}  // namespace
+
+int init_command(const Args& args) {
+    const std::optional<InitRequest> request = parse_init(args);
+    if (!request) return usage();
+    std::error_code ec;
+    const fs::path root = fs::absolute(request->dir, ec).lexically_normal();
+    if (ec) return fail("cannot use " + request->dir.string() + ": " + ec.message());
+    if (fs::exists(root / "machine.json", ec)) {
+        return fail(request->dir.string() + " already holds a machine");
+    }
+    // A trailing separator would end the machine's paths in "//".
+    const fs::path clean = root.has_filename() ? root : root.parent_path();
+    if (std::string error = make_machine(clean, request->options); !error.empty()) return fail(error);
+    return 0;
+}
+
+}  // namespace norvik::winsim
