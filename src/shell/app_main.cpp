@@ -1,0 +1,46 @@
+#include "shell/app_main.hpp"
+
+#include "main/dispatcher.hpp"
+#include "main/setup_hook.hpp"
+#include "shell/shell_app.hpp"
+
+#include <cstdio>
+#include <string_view>
+
+namespace norvik {
+
+namespace {
+
+constexpr int startup_failure = 101;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return startup_failure;
+}
+
+shell::ShellOptions options_from(int argc, char** argv) {
+    shell::ShellOptions options;
+    for (int i = 0; i < argc; ++i) {
+        options.argv.emplace_back(argv[i]);
+        if (i > 0 && std::string_view(argv[i]) == "--automation") options.automation = true;
+    }
+    return options;
+}
+
+}  // namespace
+
+int app_main(int argc, char** argv) {
+    shell::AppBuilder builder;
+    builder.plugin(shell::updater_plugin()).plugin(shell::process_plugin()).plugin(shell::opener_plugin());
+    builder.setup([] { setup_app(); });
+    builder.invoke_handler(invoke_handler);
+
+    auto context = shell::context_on_thread(shell::context_stack_bytes, shell::build_app_context);
+    if (!context) return fail(context.error());
+
+    auto app = builder.build(std::move(*context), options_from(argc, argv));
+    if (!app) return fail("error while running Norvik: " + app.error());
+    return (*app)->run();
+}
+
+}  // namespace norvik

@@ -1,0 +1,113 @@
+#include "shell/command_channel.hpp"
+
+#include "shell/app_origin.hpp"
+
+#include <sodium.h>
+
+namespace norvik::shell {
+
+namespace {
+
+constexpr std::string_view plugin_prefix = "plugin:";
+
+std::string json_string(std::string_view text) { return nlohmann::json(text).dump(); }
+
+ChannelReply refuse(int status, std::string_view why) { return {status, json_string(why), false}; }
+
+ChannelReply answer(const CommandResult& result) {
+    if (!result) return refuse(400, result.error());
+    return {200, nlohmann::json(*result).dump(), false};
+}
+
+bool same_key(std::string_view given, std::string_view key) {
+    return given.size() == key.size() && sodium_memcmp(given.data(), key.data(), key.size()) == 0;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+ChannelRoute serve_plugin(const Channel& channel, const ChannelRequest& request, std::string_view name,
+                          const nlohmann::json& args) {
+    const auto bar = name.find('|');
+    if (bar == std::string_view::npos) return {refuse(400, not_found_text(name)), {}};
+    const auto group = name.substr(plugin_prefix.size(), bar - plugin_prefix.size());
+    const auto operation = name.substr(bar + 1);
+    const std::string origin = request.origin.value_or("");
+    const OperationCall call{group, operation, request.webview_label, origin, args};
+    if (auto admitted = admit(*channel.grant, call); !admitted) return {refuse(400, admitted.error()), {}};
+    const PluginOperation* op = channel.plugins->find(group, operation);
+    if (op == nullptr) op = channel.facilities->find(group, operation);
+    if (op == nullptr) {
+        return {refuse(400, std::string(group) + "|" + std::string(operation) + " is not provided by this shell"), {}};
+    }
+    if (channel.plugins->runs_on_worker(group, operation)) {
+        PluginContext* context = channel.plugin_context;
+        return {std::nullopt, [op, args, context] { return answer((*op)(args, *context)); }};
+    }
+    return {answer((*op)(args, *channel.plugin_context)), {}};
+}
+
+ChannelReply serve_command(const Channel& channel, const std::string& name, nlohmann::json args) {
+    const PageRequest page_request{name, std::move(args), channel.resource_dir};
+    const auto reply = channel.commands(page_request);
+    if (!reply) return refuse(400, not_found_text(name));
+    return {reply->ok ? 200 : 400, reply->json, false};
+}
+
+}  // namespace
+
+std::optional<std::string> percent_decode(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int hi = hex_value(text[i + 1]);
+        const int lo = hex_value(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+std::expected<void, std::string> check_request(const ChannelRequest& request, std::string_view key) {
+    if (!request.key || !same_key(*request.key, key)) return std::unexpected("request refused: invalid invoke key");
+    if (!request.origin || *request.origin != app_origin) {
+        return std::unexpected("request refused: origin " + request.origin.value_or("(none)") + " is not allowed");
+    }
+    if (request.webview_label != "main") return std::unexpected("request refused: not from the main window");
+    return {};
+}
+
+ChannelRoute route_channel(const Channel& channel, const ChannelRequest& request) {
+    if (request.method == "OPTIONS") return {ChannelReply{204, "", true}, {}};
+    if (request.method != "POST") return {refuse(405, "request refused: only POST is served"), {}};
+    if (auto checked = check_request(request, channel.key); !checked) return {refuse(403, checked.error()), {}};
+    if (request.path.size() < 2 || request.path[0] != '/') return {refuse(400, "request refused: no command name"), {}};
+    const auto name = percent_decode(std::string_view(request.path).substr(1));
+    if (!name || name->empty()) return {refuse(400, "request refused: malformed command name"), {}};
+    nlohmann::json args = nlohmann::json::object();
+    if (!request.body.empty()) {
+        args = nlohmann::json::parse(request.body, nullptr, false);
+        if (args.is_discarded() || !args.is_object()) {
+            return {refuse(400, "invalid arguments: expected a JSON object"), {}};
+        }
+    }
+    if (name->starts_with(plugin_prefix)) return serve_plugin(channel, request, *name, args);
+    return {serve_command(channel, *name, std::move(args)), {}};
+}
+
+ChannelReply serve_channel(const Channel& channel, const ChannelRequest& request) {
+    auto route = route_channel(channel, request);
+    if (route.reply) return std::move(*route.reply);
+    return route.worker();
+}
+
+}  // namespace norvik::shell

@@ -1,0 +1,190 @@
+// The application scheme (the embedded page) and the ipc scheme (the
+// command channel), both answered on the main thread.
+
+#include "shell/asset_server.hpp"
+#include "shell/shell_state.hpp"
+
+#include <libsoup/soup.h>
+
+namespace norvik::shell {
+
+namespace {
+
+struct BodyRead {
+    ShellState* state;
+    WebKitURISchemeRequest* request;
+    ChannelRequest call;
+};
+
+void finish(WebKitURISchemeRequest* request, int status, const std::string& content_type, GBytes* bytes,
+            SoupMessageHeaders* headers) {
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
+    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    // WebKit keeps the type only when the header carries it too.
+    soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
+    const auto& state = *static_cast<ShellState*>(data);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto served = serve_asset(path == nullptr ? "/" : path, state.context.config.csp);
+    if (!served) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, served.error().c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    if (served->csp) soup_message_headers_append(headers, "Content-Security-Policy", served->csp->c_str());
+    GBytes* bytes = g_bytes_new(served->bytes.data(), served->bytes.size());
+    finish(request, 200, served->content_type, bytes, headers);
+    g_bytes_unref(bytes);
+}
+
+std::optional<std::string> header(WebKitURISchemeRequest* request, const char* name) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    if (headers == nullptr) return std::nullopt;
+    const char* value = soup_message_headers_get_one(headers, name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+void send_reply(WebKitURISchemeRequest* request, const ChannelReply& reply) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(app_origin).c_str());
+    if (reply.preflight) {
+        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
+        soup_message_headers_append(headers, "Access-Control-Allow-Headers",
+                                    ("Content-Type, " + std::string(invoke_key_header)).c_str());
+    }
+    GBytes* bytes = g_bytes_new(reply.body.data(), reply.body.size());
+    finish(request, reply.status, "application/json", bytes, headers);
+    g_bytes_unref(bytes);
+}
+
+struct WorkerJob {
+    WebKitURISchemeRequest* request;  // owned reference
+    std::function<ChannelReply()> work;
+    ChannelReply reply;
+};
+
+void run_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
+    auto* job = static_cast<WorkerJob*>(data);
+    job->reply = job->work();
+    g_task_return_boolean(task, TRUE);
+}
+
+// Back on the main thread.
+void worker_done(GObject*, GAsyncResult* result, gpointer) {
+    auto* job = static_cast<WorkerJob*>(g_task_get_task_data(G_TASK(result)));
+    send_reply(job->request, job->reply);
+}
+
+void free_worker_job(gpointer data) {
+    auto* job = static_cast<WorkerJob*>(data);
+    g_object_unref(job->request);
+    delete job;
+}
+
+void answer_call(ShellState& state, PendingCall& pending) {
+    ChannelRoute route = route_channel(state.channel, pending.call);
+    if (route.reply) {
+        send_reply(pending.request, *route.reply);
+        return;
+    }
+    auto* job = new WorkerJob{static_cast<WebKitURISchemeRequest*>(g_object_ref(pending.request)), std::move(route.worker), {}};
+    GTask* task = g_task_new(nullptr, nullptr, worker_done, nullptr);
+    g_task_set_task_data(task, job, free_worker_job);
+    g_task_run_in_thread(task, run_worker);
+    g_object_unref(task);
+}
+
+// Serves the queued calls one at a time on the main thread.
+gboolean drain_queue(gpointer data) {
+    auto& state = *static_cast<ShellState*>(data);
+    if (state.queue.empty()) {
+        state.queue_source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    PendingCall pending = std::move(state.queue.front());
+    state.queue.pop_front();
+    answer_call(state, pending);
+    g_object_unref(pending.request);
+    return G_SOURCE_CONTINUE;
+}
+
+void enqueue(ShellState& state, WebKitURISchemeRequest* request, ChannelRequest call) {
+    state.queue.push_back(PendingCall{request, std::move(call)});
+    if (state.queue_source == 0) state.queue_source = g_idle_add(drain_queue, &state);
+}
+
+void read_body_chunk(BodyRead* read, GInputStream* stream);
+
+void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* read = static_cast<BodyRead*>(data);
+    GInputStream* stream = G_INPUT_STREAM(source);
+    GError* error = nullptr;
+    GBytes* chunk = g_input_stream_read_bytes_finish(stream, result, &error);
+    if (chunk == nullptr) {
+        webkit_uri_scheme_request_finish_error(read->request, error);
+        g_error_free(error);
+        g_object_unref(read->request);
+        delete read;
+        return;
+    }
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+    if (size == 0) {
+        g_bytes_unref(chunk);
+        enqueue(*read->state, read->request, std::move(read->call));
+        delete read;
+        return;
+    }
+    read->call.body.append(bytes, size);
+    g_bytes_unref(chunk);
+    read_body_chunk(read, stream);
+}
+
+void read_body_chunk(BodyRead* read, GInputStream* stream) {
+    g_input_stream_read_bytes_async(stream, 65536, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read);
+}
+
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto& state = *static_cast<ShellState*>(data);
+    ChannelRequest call;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    call.method = method == nullptr ? "GET" : method;
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    call.path = path == nullptr ? "" : path;
+    call.key = header(request, std::string(invoke_key_header).c_str());
+    call.origin = header(request, "Origin");
+    call.webview_label = webview_label(webkit_uri_scheme_request_get_web_view(request));
+    g_object_ref(request);
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    if (body == nullptr) {
+        enqueue(state, request, std::move(call));
+        return;
+    }
+    auto* read = new BodyRead{&state, request, std::move(call)};
+    read_body_chunk(read, body);
+    g_object_unref(body);
+}
+
+}  // namespace
+
+void register_schemes(ShellState& state) {
+    webkit_web_context_register_uri_scheme(state.web_context, std::string(app_scheme).c_str(), on_app_request,
+                                           &state, nullptr);
+    webkit_web_context_register_uri_scheme(state.web_context, std::string(ipc_scheme).c_str(), on_ipc_request,
+                                           &state, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.web_context);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ipc_scheme).c_str());
+}
+
+}  // namespace norvik::shell
