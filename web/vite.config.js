@@ -18,7 +18,7 @@ export default defineConfig({
         entryFileNames: 'assets/index-DHR4XD-n.js',
         chunkFileNames: 'assets/index-DHR4XD-n.js',
         assetFileNames: 'assets/index-CWrNc4nB.css',
-        inlineDynamicImports: true,
+        codeSplitting: false,
       },
     },
   },
