@@ -1,33 +1,9 @@
 #include "shell/plugin.hpp"
-
-#include <gio/gio.h>
-
-#include <cstdlib>
-#include <memory>
+#include "shell/plugins/opener.hpp"
 
 namespace norvik::shell {
 
 namespace {
-
-using ErrorPtr = std::unique_ptr<GError, decltype(&g_error_free)>;
-
-std::expected<void, std::string> spawn_opener(const char* program, const std::string& url) {
-    const char* argv[] = {program, url.c_str(), nullptr};
-    GError* raw = nullptr;
-    const bool ok = g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                                  nullptr, &raw);
-    const ErrorPtr error(raw, &g_error_free);
-    if (!ok) return std::unexpected(std::string("cannot run the opener: ") + error->message);
-    return {};
-}
-
-std::expected<void, std::string> launch_default(const std::string& url) {
-    GError* raw = nullptr;
-    const bool ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw);
-    const ErrorPtr error(raw, &g_error_free);
-    if (!ok) return std::unexpected(std::string("cannot open ") + url + ": " + error->message);
-    return {};
-}
 
 CommandResult open_url_operation(const nlohmann::json& args, PluginContext&) {
     const auto url = args.find("url");
@@ -38,16 +14,9 @@ CommandResult open_url_operation(const nlohmann::json& args, PluginContext&) {
 
 }  // namespace
 
-std::expected<void, std::string> open_url(std::string_view url) {
-    const std::string text(url);
-    if (!text.starts_with("https://") || text.size() == 8) {
-        return std::unexpected("only https addresses are opened: " + text);
-    }
-    if (const char* program = std::getenv("NORVIK_URL_OPENER"); program != nullptr && *program != '\0') {
-        return spawn_opener(program, text);
-    }
-    return launch_default(text);
-}
+// The opener of the plugins library: https addresses only, handed to
+// xdg-open or to the program that NORVIK_URL_OPENER names.
+std::expected<void, std::string> open_url(std::string_view url) { return plugins::open_url(url); }
 
 Plugin opener_plugin() { return Plugin{.name = "opener", .operations = {{"open_url", open_url_operation}}, .worker_operations = {}}; }
 

@@ -2,12 +2,14 @@
 
 #include "shell/bridge_script.hpp"
 #include "shell/invoke_key.hpp"
+#include "shell/plugins/process_plugin.hpp"
 #include "shell/shell_state.hpp"
 
 #include <sodium.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 
 namespace norvik::shell {
@@ -31,13 +33,6 @@ gboolean on_loop_started(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void restart_program(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv("/proc/self/exe", args.data());
-}
-
 }  // namespace
 
 App::App(std::unique_ptr<ShellState> state) : state_(std::move(state)) {}
@@ -45,9 +40,14 @@ App::App(std::unique_ptr<ShellState> state) : state_(std::move(state)) {}
 App::~App() = default;
 
 int App::run() {
+    // Taken before the loop: an update installed while it runs replaces the program's file.
+    const auto command_line = plugins::capture_command_line(state_->options.argv);
     g_idle_add_full(G_PRIORITY_HIGH, on_loop_started, state_.get(), nullptr);
     gtk_main();
-    if (state_->restart) restart_program(state_->options.argv);
+    if (state_->restart) {
+        const auto failed = plugins::exec_program(command_line);  // returns only on failure
+        if (!failed) std::fprintf(stderr, "%s\n", failed.error().c_str());
+    }
     return state_->exit_code;
 }
 

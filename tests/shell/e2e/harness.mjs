@@ -1,0 +1,138 @@
+// Runs the real program under WebKitWebDriver: one driver per program run,
+// a simulated machine, and a private data folder for the web view.
+
+import { createRequire } from 'node:module';
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+const require = createRequire(path.join(process.env.NORVIK_WEB_DIR, 'package.json'));
+const { Builder, Capabilities } = require('selenium-webdriver');
+
+export const program = process.env.NORVIK_PROGRAM;
+export const winsim = process.env.NORVIK_WINSIM;
+
+export function tempDir(prefix = 'norvik-e2e-') {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// A demo machine in a fresh folder.
+export function makeMachine() {
+  const root = path.join(tempDir(), 'machine');
+  execFileSync(winsim, ['init', '--demo', root]);
+  return root;
+}
+
+export function winsimRun(machine, args) {
+  return execFileSync(winsim, args, { env: { ...process.env, NORVIK_MACHINE: machine } }).toString();
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForPort(port, ms) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    const ok = await new Promise((resolve) => {
+      const s = net.connect(port, '127.0.0.1', () => { s.end(); resolve(true); });
+      s.once('error', () => resolve(false));
+    });
+    if (ok) return;
+    await sleep(50);
+  }
+  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Starts the program through the driver. `env` goes to the driver, which
+// passes its own environment on to the program.
+export async function launch({ machine, dataHome, env = {}, binary = program, cwd } = {}) {
+  const port = await freePort();
+  const driverEnv = { ...process.env, NORVIK_MACHINE: machine, XDG_DATA_HOME: dataHome,
+    XDG_CACHE_HOME: path.join(dataHome, 'cache'), ...env };
+  const driverProcess = spawn(process.env.NORVIK_WEBDRIVER || 'WebKitWebDriver', [`--port=${port}`],
+    { env: driverEnv, cwd, stdio: 'ignore' });
+  await waitForPort(port, 10000);
+  const caps = new Capabilities();
+  caps.set('browserName', 'norvik');
+  caps.set('webkitgtk:browserOptions', { binary, args: ['--automation'] });
+  const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
+  const run = {
+    driver,
+    driverProcess,
+    // The program's process id (the driver's one child).
+    programPid() {
+      const file = `/proc/${driverProcess.pid}/task/${driverProcess.pid}/children`;
+      const pids = fs.readFileSync(file, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number);
+      return pids[0];
+    },
+    async quit() {
+      try { await driver.quit(); } catch { /* the program may be gone already */ }
+      driverProcess.kill();
+      await new Promise((r) => (driverProcess.exitCode !== null ? r() : driverProcess.once('exit', r)));
+    },
+  };
+  await waitForPage(driver);
+  return run;
+}
+
+async function waitForPage(driver) {
+  const until = Date.now() + 15000;
+  while (Date.now() < until) {
+    const state = await driver.executeScript('return document.readyState + " " + location.href');
+    if (state.startsWith('complete norvik://localhost/')) return;
+    await sleep(100);
+  }
+  throw new Error('the page did not load');
+}
+
+// Calls a command through the page's bridge: {ok, value} or {ok: false, error}.
+export function invoke(driver, name, args = {}) {
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    window.__NORVIK__.invoke(arguments[0], arguments[1]).then(
+      (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`, name, args);
+}
+
+// A POST to the channel made by page script itself, with the given headers.
+export function rawPost(driver, name, headers, body = '{}') {
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    fetch('ipc://localhost/' + encodeURIComponent(arguments[0]), { method: 'POST', headers: arguments[1], body: arguments[2] })
+      .then((r) => r.text().then((t) => done({ status: r.status, body: t })), (e) => done({ error: String(e) }));`,
+  name, headers, body);
+}
+
+export function readIfExists(file) {
+  try { return fs.readFileSync(file, 'utf8'); } catch { return null; }
+}
+
+// What a machine holds, to tell that nothing changed.
+export function machineSnapshot(machine) {
+  const out = {};
+  for (const name of fs.readdirSync(machine)) {
+    const full = path.join(machine, name);
+    if (fs.statSync(full).isFile()) out[name] = fs.readFileSync(full, 'utf8');
+  }
+  return out;
+}
+
+export async function waitFor(check, ms = 5000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value || Date.now() > until) return value;
+    await sleep(100);
+  }
+}
