@@ -1,0 +1,102 @@
+// clean_cache: empties the safe folders asked for; the folders stay.
+#include "setup_fixture.hpp"
+
+#include "setup/setup_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace norvik::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using norvik::test::read_file;
+using norvik::test::write_file;
+using test::TestMachine;
+
+bool is_empty_folder(const fs::path& path) { return fs::is_directory(path) && fs::is_empty(path); }
+
+TEST(CleanCache, EmptiesOnlyTheSafeFoldersAskedFor) {
+    TestMachine machine;
+    const fs::path app = test::demo_paths(machine).app_dir;
+    // A junction inside a cache folder: removed as itself, its target kept.
+    const fs::path target = machine.root() / "kept";
+    write_file(target / "precious.bin", "keep me");
+    fs::create_directory_symlink(target, app / "logs" / "to-kept");
+
+    const test::Answer answer = test::invoke_one(
+        machine, "clean_cache", "{\"ids\":[\"logs\",\"server_cache\",\"logs\",\"no_such_id\",\"game_storage\"]}");
+    EXPECT_EQ(answer.line, "ok {\"freed_bytes\":11264,\"cleaned\":[\"server_cache\",\"logs\"]}");
+
+    EXPECT_TRUE(is_empty_folder(app / "data" / "server-cache"));
+    EXPECT_TRUE(is_empty_folder(app / "logs"));
+    EXPECT_EQ(read_file(target / "precious.bin"), "keep me");
+    for (const char* untouched : {"data/server-cache-priv", "data/nui-storage", "data/cache", "crashes",
+                                  "data/game-storage"}) {
+        EXPECT_TRUE(fs::exists(app / untouched / "nested" / "entry.dat")) << untouched;
+    }
+}
+
+TEST(CleanCache, ReportsOnlyFoldersThatExist) {
+    TestMachine machine;
+    const fs::path app = test::demo_paths(machine).app_dir;
+    fs::remove_all(app / "crashes");
+    fs::remove_all(app / "data" / "cache");
+    fs::create_directory(app / "data" / "cache");
+    struct Case {
+        const char* ids;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"[]", "{\"freed_bytes\":0,\"cleaned\":[]}"},
+        {"[\"game_storage\"]", "{\"freed_bytes\":0,\"cleaned\":[]}"},
+        {"[\"crashes\"]", "{\"freed_bytes\":0,\"cleaned\":[]}"},
+        {"[\"misc_cache\",\"crashes\"]", "{\"freed_bytes\":0,\"cleaned\":[\"misc_cache\"]}"},
+        {"[\"LOGS\"]", "{\"freed_bytes\":0,\"cleaned\":[]}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(test::invoke_one(machine, "clean_cache", std::string("{\"ids\":") + c.ids + "}").line,
+                  std::string("ok ") + c.answer)
+            << c.ids;
+    }
+    EXPECT_FALSE(fs::exists(app / "crashes")) << "a missing folder is not created";
+    EXPECT_TRUE(fs::exists(app / "data" / "game-storage" / "cache_0.bin"));
+}
+
+TEST(CleanCache, CountsFilesThatCannotBeDeleted) {
+    TestMachine machine;
+    const fs::path logs = test::demo_paths(machine).app_dir / "logs";
+    test::share_with_everybody(machine);
+    // The user may not delete inside this folder: its file stays.
+    write_file(logs / "locked" / "in-use.log", std::string(100, 'l'));
+    fs::permissions(logs / "locked", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+
+    const test::ProgramRun run = test::invoke_unprivileged(machine, {"clean_cache", "{\"ids\":[\"logs\"]}"});
+    EXPECT_EQ(run.out, "ok {\"freed_bytes\":5732,\"cleaned\":[\"logs\"]}\n") << run.err;
+    EXPECT_EQ(read_file(logs / "locked" / "in-use.log"), std::string(100, 'l'));
+    EXPECT_FALSE(fs::exists(logs / "cache_0.bin")) << "the other entries still went";
+    EXPECT_FALSE(fs::exists(logs / "nested"));
+}
+
+TEST(CleanCache, ServerCacheOnTheRamDiskIsEmptiedThroughItsJunction) {
+    TestMachine machine;
+    const fs::path server_cache = test::demo_paths(machine).app_dir / "data" / "server-cache";
+    ASSERT_EQ(test::invoke_one(machine, "ramdisk_enable").line, "ok null");
+    write_file(server_cache / "resource.rpf", std::string(300, 'r'));
+
+    EXPECT_EQ(test::invoke_one(machine, "clean_cache", "{\"ids\":[\"server_cache\"]}").line,
+              "ok {\"freed_bytes\":300,\"cleaned\":[\"server_cache\"]}");
+    EXPECT_TRUE(fs::is_symlink(server_cache)) << "the junction stays";
+    EXPECT_TRUE(fs::is_empty(machine.machine().drive('R') / "NorvikCache"));
+}
+
+TEST(CleanCache, NeedsTheFivemFolder) {
+    TestMachine machine({});
+    EXPECT_EQ(clean_cache({}).error(), "FiveM install not found");
+    EXPECT_EQ(clean_cache({"logs"}).error(), "FiveM install not found");
+}
+
+}  // namespace
+}  // namespace norvik::setup

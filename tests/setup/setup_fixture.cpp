@@ -1,0 +1,71 @@
+#include "setup_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace norvik::setup::test {
+
+namespace fs = std::filesystem;
+
+Answer parse_answer(const std::string& line) {
+    Answer answer;
+    answer.line = line;
+    if (line.starts_with("ok ")) {
+        answer.ok = true;
+        answer.value = OrderedJson::parse(line.substr(3));
+    } else if (line.starts_with("err ")) {
+        answer.value = OrderedJson::parse(line.substr(4));
+    } else {
+        ADD_FAILURE() << "not an answer line: " << line;
+    }
+    return answer;
+}
+
+std::vector<Answer> invoke(const TestMachine& machine, const std::vector<std::string>& args) {
+    std::vector<Answer> answers;
+    for (const std::string& line : machine.invoke(args)) answers.push_back(parse_answer(line));
+    EXPECT_EQ(answers.size() * 2, args.size() - (!args.empty() && args[0] == "--setup-hook" ? 1 : 0));
+    return answers;
+}
+
+Answer invoke_one(const TestMachine& machine, const std::string& name, const std::string& json) {
+    const std::vector<Answer> answers = invoke(machine, {name, json});
+    return answers.empty() ? Answer{} : answers.front();
+}
+
+DemoPaths demo_paths(const TestMachine& machine) {
+    const nlohmann::json settings = machine.machine().settings();
+    const fs::path local = settings["env"]["LOCALAPPDATA"].get<std::string>();
+    const fs::path roaming = settings["env"]["APPDATA"].get<std::string>();
+    DemoPaths paths;
+    paths.fivem_dir = local / "FiveM";
+    paths.app_dir = paths.fivem_dir / "FiveM.app";
+    paths.citizenfx = roaming / "CitizenFX";
+    paths.settings_xml = paths.citizenfx / "gta5_settings.xml";
+    paths.fivem_cfg = paths.citizenfx / "fivem.cfg";
+    return paths;
+}
+
+void share_with_everybody(const TestMachine& machine) {
+    if (::geteuid() != 0) return;
+    std::error_code ec;
+    const fs::path top = machine.root().parent_path();
+    fs::permissions(top, fs::perms::all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::error_code ignored;
+        if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::all, fs::perm_options::add, ignored);
+    }
+}
+
+ProgramRun invoke_unprivileged(const TestMachine& machine, const std::vector<std::string>& args) {
+    const std::map<std::string, std::string> env{{sim::machine_env, machine.root().string()}};
+    if (::geteuid() != 0) return norvik::test::run_program(norvik::test::invoke_path(), args, env);
+    std::vector<std::string> setpriv_args{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                          norvik::test::invoke_path().string()};
+    setpriv_args.insert(setpriv_args.end(), args.begin(), args.end());
+    return norvik::test::run_program("/usr/bin/setpriv", setpriv_args, env);
+}
+
+}  // namespace norvik::setup::test
