@@ -1,0 +1,308 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { flushSync } from 'svelte';
+import BoostTab from '../src/boost/BoostTab.svelte';
+import SetupTab from '../src/setup/SetupTab.svelte';
+import MonitorTab from '../src/monitor/MonitorTab.svelte';
+import MainScreen from '../src/MainScreen.svelte';
+import { install_bridge, render, settle } from './support/fake_bridge.js';
+
+let view;
+beforeEach(() => {
+  vi.useFakeTimers();
+  localStorage.clear();
+  HTMLCanvasElement.prototype.getContext = () => null;
+});
+afterEach(() => {
+  view?.destroy();
+  view = null;
+  vi.useRealTimers();
+  delete globalThis.__NORVIK__;
+});
+
+const idle = { active: false, applied: [], fivem_running: false, auto_boost: false, session_secs: 0, windows: true };
+const steps = [
+  { id: 'power_plan', label: 'High Performance power plan', ok: false, detail: 'Access is denied.' },
+  { id: 'timer', label: '1 ms timer resolution', ok: true, detail: '' },
+];
+const active = { ...idle, active: true, applied: steps, session_secs: 65 };
+
+describe('Boost tab', () => {
+  test('a failing poll shows its text, keeps the last status, and the next poll runs on time', async () => {
+    const answers = [() => idle, () => { throw 'tasklist could not start'; }, () => ({ ...idle, fivem_running: true })];
+    const bridge = install_bridge({ boost_status: () => answers.shift()() });
+    view = render(BoostTab);
+    expect(view.$('.dial').disabled).toBe(true); // before the first status
+    expect(view.text('.core')).toBe('BOOST');
+    await settle();
+    expect(view.$('.dial').disabled).toBe(false);
+    expect(view.text('.hintline')).toBe('PRESS TO ENGAGE');
+
+    await settle(5000);
+    expect(view.text('.msg')).toBe('tasklist could not start');
+    expect(view.$('.dial').disabled).toBe(false);
+    expect(view.text('.pill')).toBe('FiveM not running');
+
+    await settle(5000);
+    expect(bridge.names()).toEqual(['boost_status', 'boost_status', 'boost_status']);
+    expect(view.text('.pill')).toBe('FiveM running');
+    expect(view.text('.msg')).toBe('tasklist could not start'); // a good poll leaves the message
+  });
+
+  test('auto-engage turns the boost on from a poll without storing that answer', async () => {
+    let on = false;
+    const bridge = install_bridge({
+      boost_status: () => (on ? { ...active, fivem_running: true, auto_boost: true } : { ...idle, fivem_running: true, auto_boost: true }),
+      boost_on: () => {
+        on = true;
+        return steps;
+      },
+    });
+    view = render(BoostTab);
+    await settle();
+    expect(bridge.names()).toEqual(['boost_status', 'boost_on', 'boost_status']);
+    expect(view.text('.txt')).toBe('ACTIVE');
+    expect(view.text('.time')).toBe('01:05');
+    expect(view.$('.dial').getAttribute('aria-label')).toBe('Stop boost');
+    expect(view.$$('.row').map((r) => r.textContent.trim())).toEqual([
+      'High Performance power plan Access is denied.',
+      '1 ms timer resolution',
+    ]);
+    expect(view.$$('.row .ic').map((i) => i.className.includes('warn'))).toEqual([true, false]);
+    expect(view.$('.hint')).not.toBeNull();
+  });
+
+  test('a revert with warnings, and a click on the switch before the first status', async () => {
+    let on = true;
+    let release;
+    let finish_off;
+    const first = new Promise((r) => (release = r));
+    const bridge = install_bridge({
+      boost_status: () => (bridge.calls.length === 1 ? first : on ? active : idle),
+      boost_off: () =>
+        new Promise((r) => {
+          finish_off = () => {
+            on = false;
+            r(['sc stop wuauserv could not start', 'powercfg missing']);
+          };
+        }),
+      set_auto_boost: () => null,
+    });
+    view = render(BoostTab);
+    view.$('.sw').click();
+    release(active);
+    await settle();
+    expect(bridge.names()).toEqual(['boost_status']);
+
+    view.$('.dial').click();
+    await settle();
+    expect(view.text('.txt')).toBe('···');
+    expect(view.$('.dial').disabled).toBe(true);
+    finish_off();
+    await settle();
+    expect(view.text('.msg')).toBe('Reverted with warnings: sc stop wuauserv could not start; powercfg missing');
+    expect(view.text('.txt')).toBe('BOOST');
+    expect(view.$('.list')).toBeNull();
+  });
+});
+
+describe('update button', () => {
+  test('a failing check shows no button', async () => {
+    install_bridge({ boost_status: () => idle, 'plugin:updater|check': () => { throw 'endpoint unreachable'; } });
+    view = render(MainScreen);
+    await settle();
+    expect(view.$('.upd')).toBeNull();
+    expect(view.$('.msg').textContent).toBe('');
+  });
+
+  test('a failed install brings the button back, and a second click while updating does nothing', async () => {
+    let fail_install;
+    const bridge = install_bridge({
+      boost_status: () => idle,
+      'plugin:updater|check': () => ({ version: '0.4.0', current_version: '0.3.0' }),
+      'plugin:updater|download_and_install': () => new Promise((_, reject) => (fail_install = reject)),
+      'plugin:process|restart': () => null,
+    });
+    view = render(MainScreen);
+    await settle();
+    expect(view.text('.upd')).toBe('Update 0.4.0');
+    view.$('.upd').click();
+    await settle();
+    expect(view.text('.upd')).toBe('Updating…');
+    expect(view.$('.upd').disabled).toBe(true);
+    view.$('.upd').click();
+    fail_install('signature did not verify');
+    await settle();
+    expect(view.text('.upd')).toBe('Update 0.4.0');
+    expect(view.$('.upd').disabled).toBe(false);
+    expect(bridge.names().filter((n) => n.startsWith('plugin:'))).toEqual([
+      'plugin:updater|check',
+      'plugin:updater|download_and_install',
+    ]);
+    view.$('.upd').click();
+    await settle();
+    expect(bridge.names().filter((n) => n === 'plugin:updater|download_and_install')).toHaveLength(2);
+  });
+
+  test('a restart that fails brings the button back too; a good install restarts', async () => {
+    let restart_ok = false;
+    const bridge = install_bridge({
+      boost_status: () => idle,
+      'plugin:updater|check': () => ({ version: '1.0.0' }),
+      'plugin:updater|download_and_install': () => null,
+      'plugin:process|restart': () => {
+        if (!restart_ok) throw 'restart is not available';
+        return null;
+      },
+    });
+    view = render(MainScreen);
+    await settle();
+    view.$('.upd').click();
+    await settle();
+    expect(view.text('.upd')).toBe('Update 1.0.0');
+    restart_ok = true;
+    view.$('.upd').click();
+    await settle();
+    expect(view.text('.upd')).toBe('Updating…');
+    expect(bridge.names().filter((n) => n === 'plugin:process|restart')).toHaveLength(2);
+  });
+});
+
+describe('Setup tab', () => {
+  const scan = {
+    fivem_found: true,
+    app_dir: 'C:\\FiveM\\FiveM.app',
+    settings_kind: 'citizenfx',
+    caches: [
+      { id: 'server_cache', label: 'Server cache', path: 'C:\\FiveM\\FiveM.app\\data/server-cache', bytes: 5000, safe: true },
+      { id: 'logs', label: 'Logs', path: 'C:\\FiveM\\FiveM.app\\logs', bytes: 0, safe: true },
+      { id: 'game_storage', label: 'Game storage (protected)', path: 'C:\\x', bytes: 9, safe: false },
+    ],
+    tweaks: [{ id: 'hags', label: 'Hardware GPU scheduling (info)', on: null, available: false }],
+    last_preset: null,
+    vram_mb: 8192,
+    windows: true,
+  };
+  const ramdisk = { active: false, imdisk: false, letter: null, recommend_mb: 1024, windows: true };
+
+  test('a failed preset shows the core text, does not rescan, and frees the buttons', async () => {
+    let fail;
+    const bridge = install_bridge({
+      setup_scan: () => scan,
+      ramdisk_status: () => ramdisk,
+      apply_preset: () => new Promise((_, reject) => (fail = reject)),
+    });
+    view = render(SetupTab);
+    await settle();
+    const apply = view.$$('.pcard .btn')[1];
+    apply.click();
+    await settle();
+    expect(apply.textContent.trim()).toBe('Applying…');
+    expect(view.$$('.btn.solid, .btn.line').every((b) => b.disabled)).toBe(true);
+    expect(view.$('.btn.ghost').disabled).toBe(false);
+    fail('Could not read GPU VRAM');
+    await settle();
+    expect(view.text('.msg')).toBe('Could not read GPU VRAM');
+    expect(view.$('.msg').classList.contains('okmsg')).toBe(false);
+    expect(apply.textContent.trim()).toBe('Apply');
+    expect(bridge.calls.at(-1)).toEqual(['apply_preset', { id: 'balanced' }]);
+    // without ImDisk the RAM disk stays off limits and the install line shows
+    const ram_button = view.$$('.autocard .btn')[1];
+    expect(ram_button.disabled).toBe(true);
+    expect(view.$('.warnr a').getAttribute('href')).toBe('https://sourceforge.net/projects/imdisk-toolkit/');
+    expect(view.$('.warnr a').getAttribute('target')).toBe('_blank');
+  });
+
+  test('cleaning sends only the selected safe caches; with none selected, an empty list', async () => {
+    const bridge = install_bridge({
+      setup_scan: () => scan,
+      ramdisk_status: () => ramdisk,
+      clean_cache: ({ ids }) => ({ freed_bytes: ids.length ? 5000 : 0, cleaned: ids }),
+    });
+    view = render(SetupTab);
+    await settle();
+    const boxes = view.$$('.crow input');
+    expect(boxes.map((b) => [b.checked, b.disabled])).toEqual([
+      [true, false],
+      [false, false],
+      [false, true],
+    ]);
+    view.$('.cfoot .btn').click();
+    await settle();
+    expect(bridge.calls.find(([n]) => n === 'clean_cache')[1]).toEqual({ ids: ['server_cache'] });
+    expect(view.text('.msg')).toBe('Cleaned 1 locations — 5 KB freed.');
+    expect(view.$('.msg').classList.contains('okmsg')).toBe(true);
+
+    boxes[0].click(); // unticks server_cache
+    view.$('.cfoot .btn').click();
+    await settle();
+    expect(bridge.calls.filter(([n]) => n === 'clean_cache').at(-1)[1]).toEqual({ ids: [] });
+    expect(view.text('.msg')).toBe('Cleaned 0 locations — 0 B freed.');
+  });
+});
+
+describe('Monitor tab', () => {
+  const running = (fps, low1) => ({ running: true, proc: 'FiveM_GTAProcess.exe', fps, low1, series: [16, 17] });
+  const stopped = { running: false, proc: '', fps: 0, low1: 0, series: [] };
+
+  test('a recording takes 60 running polls; stopped or failing polls do not count', async () => {
+    const queue = [];
+    let n = 0;
+    const bridge = install_bridge({
+      monitor_stats: () => {
+        const next = queue.shift();
+        if (next === 'fail') throw 'PresentMon ended';
+        return next ?? running(60 + (n++ % 2), 40);
+      },
+      monitor_reset: () => null,
+    });
+    view = render(MonitorTab);
+    await settle(500);
+    expect(view.text('.fps')).toBe('60');
+    const [record_a, record_b] = view.$$('.bcard .btn');
+    record_a.click();
+    await settle();
+    expect(bridge.names()).toContain('monitor_reset');
+    expect(record_a.textContent.trim()).toBe('Recording 30s…');
+    expect(record_b.disabled).toBe(true);
+
+    await settle(500 * 30); // 30 polls: 15 s recorded
+    queue.push(stopped, 'fail', stopped);
+    await settle(500 * 3);
+    expect(record_a.textContent.trim()).toBe('Recording 15s…');
+    expect(view.text('.fps')).toBe('—');
+    expect(view.text('.msg')).toBe('PresentMon ended');
+    expect(view.$('.head .btn').textContent.trim()).toBe('Start monitoring');
+
+    await settle(500 * 29);
+    expect(record_a.textContent.trim()).toBe('Recording 1s…');
+    expect(localStorage.getItem('bench_a')).toBeNull();
+    await settle(500);
+    expect(record_a.textContent.trim()).toBe('Record baseline');
+    expect(record_b.disabled).toBe(false);
+    const saved = JSON.parse(localStorage.getItem('bench_a'));
+    expect(Object.keys(saved)).toEqual(['label', 'fps', 'low1', 'ts']);
+    expect(saved).toMatchObject({ label: 'Baseline', fps: 60.5, low1: 40 });
+    expect(view.text('.bv')).toBe('61 FPS · 40 low');
+    expect(localStorage.getItem('bench_b')).toBeNull();
+  });
+
+  test('recording needs a running monitor; saved results load at mount, and the delta shows', async () => {
+    localStorage.setItem('bench_a', JSON.stringify({ label: 'Baseline', fps: 50, low1: 40, ts: 1 }));
+    localStorage.setItem('bench_b', JSON.stringify({ label: 'Boosted', fps: 55, low1: 30, ts: 2 }));
+    const bridge = install_bridge({ monitor_stats: () => stopped, monitor_reset: () => null });
+    view = render(MonitorTab);
+    expect(view.text('.dv')).toBe('-25.0%');
+    expect(view.$('.dv').classList.contains('pos')).toBe(false);
+    expect(view.$('.res').classList.contains('won')).toBe(true);
+    expect(view.text('.res p')).toBe(
+      '1% lows (stutter), +10.0% avg FPS. Boost fights stutter; big average gains come from Setup presets.',
+    );
+    view.$$('.bcard .btn')[0].click();
+    flushSync();
+    expect(view.text('.msg')).toBe('Start the monitor first (FiveM must be running).');
+    await settle(500);
+    view.$$('.bcard .btn')[0].click();
+    await settle();
+    expect(bridge.names()).not.toContain('monitor_reset');
+  });
+});
