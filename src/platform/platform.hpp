@@ -116,6 +116,14 @@ Result<void> reg_delete_key(const RegKey& parent, std::string_view subkey);
 // RegEnumKeyExW: the name of the subkey at an index; 259 past the last.
 Result<std::string> reg_enum_key(const RegKey& key, std::uint32_t index);
 
+// How many subkeys and values a key holds.
+struct RegKeyInfo {
+    std::uint32_t subkeys = 0;
+    std::uint32_t values = 0;
+};
+// RegOpenKeyExW with KEY_READ + RegQueryInfoKeyW: 2 when the key is missing.
+Result<RegKeyInfo> reg_query_info(Hive hive, std::string_view subkey);
+
 // ---- known folders and environment ----------------------------------------
 
 enum class KnownFolder { roaming_app_data, documents };
@@ -213,5 +221,29 @@ void timer_end_period(std::uint32_t ms);
 bool is_link(const std::filesystem::path& path);
 // The root folder of a drive letter ("R:\" on Windows).
 std::filesystem::path drive_root(char letter);
+
+// ---- durable writes -------------------------------------------------------------
+
+// A file created or truncated for writing (CreateFileW with sharing for read,
+// write and delete, so it can be renamed while open). Closed when destroyed.
+class WritableFile {
+public:
+    static Result<WritableFile> create(const std::filesystem::path& path);
+    WritableFile(WritableFile&&) noexcept;
+    WritableFile& operator=(WritableFile&&) noexcept;
+    ~WritableFile();
+    // WriteFile until every byte is written.
+    Result<void> write(std::string_view bytes);
+    // FlushFileBuffers: the data written so far is on the disk.
+    Result<void> flush();
+
+private:
+    explicit WritableFile(std::intptr_t handle);
+    std::intptr_t handle_ = -1;
+};
+
+// Makes the folder's entries durable, a rename into it included
+// (FlushFileBuffers on the folder's handle).
+Result<void> flush_folder(const std::filesystem::path& folder);
 
 }  // namespace norvik::platform

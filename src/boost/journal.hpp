@@ -1,0 +1,27 @@
+#pragma once
+// The restore journal: journal.json in the data folder.
+
+#include "boost/journal_entry.hpp"
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace norvik::boost {
+
+std::filesystem::path journal_path(const std::filesystem::path& data_dir);
+
+// The entries of journal.json; empty for a missing, unreadable or invalid file.
+Entries journal_load(const std::filesystem::path& data_dir);
+
+// Replaces journal.json with the entries: journal.tmp is written and flushed,
+// renamed over journal.json, and the folder is flushed. On failure the
+// operating-system error text; journal.json is then as it was (or, when only
+// the folder flush failed, already the new list).
+std::expected<void, std::string> journal_write(const std::filesystem::path& data_dir,
+                                               const Entries& entries);
+
+// Deletes journal.json; every failure is ignored.
+void journal_clear(const std::filesystem::path& data_dir);
+
+}  // namespace norvik::boost

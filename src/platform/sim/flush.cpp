@@ -1,0 +1,71 @@
+// Durable writes on the host: fsync of the file, and of its folder after a rename.
+#include "platform/platform.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace norvik::platform {
+
+namespace {
+
+OsError last_error() { return os_error(std::error_code(errno, std::generic_category())); }
+
+int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+WritableFile::WritableFile(std::intptr_t handle) : handle_(handle) {}
+
+WritableFile::WritableFile(WritableFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)) {}
+
+WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
+    if (this != &other) {
+        if (handle_ >= 0) ::close(fd_of(handle_));
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+WritableFile::~WritableFile() {
+    if (handle_ >= 0) ::close(fd_of(handle_));
+}
+
+Result<WritableFile> WritableFile::create(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return std::unexpected(last_error());
+    return WritableFile(fd);
+}
+
+Result<void> WritableFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_of(handle_), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_error());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+Result<void> WritableFile::flush() {
+    if (::fsync(fd_of(handle_)) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+Result<void> flush_folder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(last_error());
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0) return std::unexpected(os_error(std::error_code(error, std::generic_category())));
+    return {};
+}
+
+}  // namespace norvik::platform
