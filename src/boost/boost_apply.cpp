@@ -1,0 +1,52 @@
+#include "boost/boost_apply.hpp"
+
+#include "boost/boost_constants.hpp"
+#include "boost/boost_state.hpp"
+#include "boost/boost_steps.hpp"
+#include "boost/boost_waits.hpp"
+#include "boost/standby_janitor.hpp"
+#include "boost/timer_request.hpp"
+#include "main/data_dir.hpp"
+
+namespace norvik::boost {
+
+namespace {
+
+AppliedStep timer_step() {
+    raise_timer();
+    return step_ok("timer", "1 ms timer resolution", "");
+}
+
+AppliedStep janitor_step() {
+    constexpr std::string_view id = "standby";
+    constexpr std::string_view label = "Standby memory janitor";
+    if (auto started = start_janitor(); !started) return step_failed(id, label, started.error());
+    return step_ok(id, label, "clears cache when RAM tightens");
+}
+
+}  // namespace
+
+std::expected<std::vector<AppliedStep>, std::string> apply_boost() {
+    auto& guarded = boost_state();
+    std::lock_guard lock(guarded.mutex);
+    if (guarded.state.session_exists()) return std::unexpected(std::string("Boost already active"));
+
+    JournalList journal{app_data_dir(), {}};
+    const BoostWaits waits = boost_waits();
+    std::vector<AppliedStep> steps;
+    steps.push_back(apply_power_plan_step(journal));
+    steps.push_back(apply_priority_step(journal));
+    for (std::string_view service : BOOST_SERVICES) {
+        steps.push_back(apply_service_step(journal, service, waits.service_stop));
+    }
+    steps.push_back(apply_core_parking_step(journal));
+    steps.push_back(timer_step());
+    steps.push_back(janitor_step());
+
+    guarded.state.applied = steps;
+    guarded.state.started_secs = unix_secs(std::chrono::system_clock::now());
+    guarded.state.active = true;
+    return steps;
+}
+
+}  // namespace norvik::boost

@@ -1,0 +1,63 @@
+#include "boost/boost_commands.hpp"
+
+#include "boost/boost_apply.hpp"
+#include "boost/boost_revert.hpp"
+#include "boost/boost_state.hpp"
+#include "boost/journal.hpp"
+#include "main/data_dir.hpp"
+#include "main/fivem_detect.hpp"
+#include "main/session_store.hpp"
+
+namespace norvik::boost {
+
+CommandResult boost_on() {
+    auto steps = apply_boost();
+    if (!steps) return command_failed(steps.error());
+    return write_applied_steps(*steps);
+}
+
+CommandResult boost_off() {
+    const auto data_dir = app_data_dir();
+    const RestoreWarnings warnings = restore_journal(journal_load(data_dir));
+    journal_clear(data_dir);
+    {
+        auto& guarded = boost_state();
+        std::lock_guard lock(guarded.mutex);
+        guarded.state.applied.reset();
+    }
+    Json answer = Json::array();
+    for (const std::string& line : warnings) answer.push_back(line);
+    return answer;
+}
+
+CommandResult boost_status() {
+    auto& guarded = boost_state();
+    std::lock_guard lock(guarded.mutex);
+    const bool active = guarded.state.session_exists();
+    const std::vector<AppliedStep> applied = active ? *guarded.state.applied : std::vector<AppliedStep>{};
+    const std::uint64_t started = active ? guarded.state.started_secs : 0;
+    const bool fivem_running = is_fivem_running();
+    const bool auto_boost = session_get("auto_boost") == "1";
+    const std::uint64_t session_secs =
+        active ? elapsed_secs(unix_secs(std::chrono::system_clock::now()), started) : 0;
+    return Json{{"active", active},
+                {"applied", write_applied_steps(applied)},
+                {"fivem_running", fivem_running},
+                {"auto_boost", auto_boost},
+                {"session_secs", session_secs},
+                {"windows", true}};
+}
+
+CommandResult set_auto_boost(bool on) {
+    session_set("auto_boost", on ? "1" : "0");
+    return Json(nullptr);
+}
+
+void recover_journal(const std::filesystem::path& data_dir) {
+    const Entries entries = journal_load(data_dir);
+    if (entries.empty()) return;
+    (void)restore_journal(entries);
+    journal_clear(data_dir);
+}
+
+}  // namespace norvik::boost

@@ -1,0 +1,34 @@
+#pragma once
+// The boost session of the process, behind its own mutex.
+
+#include "boost/applied_step.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace norvik::boost {
+
+struct BoostState {
+    std::optional<std::vector<AppliedStep>> applied;
+    std::uint64_t started_secs = 0;
+    bool active = false;
+
+    bool session_exists() const { return applied.has_value() && active; }
+};
+
+struct GuardedBoostState {
+    std::mutex mutex;
+    BoostState state;
+};
+
+GuardedBoostState& boost_state();
+
+// Whole seconds since 1970-01-01 00:00 UTC; 0 for an earlier time.
+std::uint64_t unix_secs(std::chrono::system_clock::time_point time);
+// now - started, or 0 when that would be negative.
+std::uint64_t elapsed_secs(std::uint64_t now_secs, std::uint64_t started_secs);
+
+}  // namespace norvik::boost

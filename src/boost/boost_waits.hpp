@@ -1,0 +1,21 @@
+#pragma once
+// The waits of the boost engine. The program uses the defaults; tests in the
+// same process shorten them.
+
+#include <chrono>
+
+namespace norvik::boost {
+
+struct BoostWaits {
+    // Between stopping a service and querying it again.
+    std::chrono::milliseconds service_stop{600};
+    // The janitor waits `janitor_slices` times `janitor_slice` between cycles,
+    // looking at its flag before each slice.
+    std::chrono::milliseconds janitor_slice{500};
+    int janitor_slices = 40;
+};
+
+BoostWaits boost_waits();
+void set_boost_waits(const BoostWaits& waits);
+
+}  // namespace norvik::boost

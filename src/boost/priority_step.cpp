@@ -1,0 +1,126 @@
+#include "boost/boost_constants.hpp"
+#include "boost/boost_steps.hpp"
+#include "boost/journal_entry.hpp"
+#include "main/fivem_detect.hpp"
+#include "main/game_paths.hpp"
+#include "main/registry_values.hpp"
+#include "main/text.hpp"
+#include "platform/platform.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace norvik::boost {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view id = "priority";
+constexpr std::string_view label = "High CPU priority for FiveM";
+constexpr int scan_depth = 4;
+
+std::string perf_options_key(std::string_view exe) {
+    return std::string(exe) + "\\" + std::string(PERF_OPTIONS_KEY);
+}
+
+// CpuPriorityClass as it is now; only reads.
+std::optional<std::uint32_t> current_priority(std::string_view exe) {
+    const std::string subkey = std::string(IFEO_ROOT) + "\\" + perf_options_key(exe);
+    const auto value = reg_read(platform::Hive::local_machine, subkey, CPU_PRIORITY_VALUE);
+    return value ? reg_number(*value) : std::nullopt;
+}
+
+bool names_gta_process(const std::vector<std::string>& exes) {
+    return std::ranges::any_of(exes, [](const std::string& exe) { return exe.ends_with("GTAProcess.exe"); });
+}
+
+std::string ok_detail(const std::vector<std::string>& exes) {
+    if (!names_gta_process(exes)) return "start FiveM once, then re-boost";
+    return is_fivem_running() ? "restart FiveM to take effect" : "applies when FiveM starts";
+}
+
+// Sets CpuPriorityClass 3 for each entry in order; the entries changed so far
+// go to `changed`. The failure text when one could not be changed.
+std::optional<std::string> raise_priorities(const std::vector<Ifeo>& planned,
+                                            std::vector<Ifeo>& changed) {
+    using namespace platform;
+    const auto root = reg_open(Hive::local_machine, IFEO_ROOT,
+                               key_access::read | key_access::create_sub_key | key_access::set_value);
+    if (!root) return std::string(ADMIN_REQUIRED);
+    for (const Ifeo& entry : planned) {
+        const auto key = reg_create(*root, perf_options_key(entry.exe), key_access::all_access);
+        if (!key) return entry.exe + ": " + key.error().text;
+        const auto set = reg_set(*key, CPU_PRIORITY_VALUE, reg_dword(HIGH_PRIORITY_CLASS));
+        if (!set) return entry.exe + ": " + set.error().text;
+        changed.push_back(entry);
+    }
+    return std::nullopt;
+}
+
+void append(JournalList& journal, std::size_t length, const std::vector<Ifeo>& entries) {
+    journal.cut_back(length);
+    journal.entries.insert(journal.entries.end(), entries.begin(), entries.end());
+}
+
+}  // namespace
+
+void scan_gta_processes(const fs::path& folder, int depth, std::set<std::string>& names) {
+    if (depth <= 0) return;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path path = it->path();
+        std::error_code status_ec;
+        if (fs::is_directory(fs::status(path, status_ec)) && !status_ec) {
+            scan_gta_processes(path, depth - 1, names);
+            continue;
+        }
+        const std::string name = utf8_lossy(path.filename().string());
+        if (name.starts_with("FiveM") && name.ends_with("GTAProcess.exe")) names.insert(name);
+    }
+}
+
+std::vector<std::string> boost_executables() {
+    std::vector<std::string> exes;
+    const GamePaths paths = discover_game_paths();
+    if (paths.fivem_app_dir) {
+        std::set<std::string> names{"FiveM.exe"};
+        scan_gta_processes(*paths.fivem_app_dir, scan_depth, names);
+        exes.assign(names.begin(), names.end());
+    } else {
+        exes.emplace_back("FiveM.exe");
+    }
+    for (std::string& running : parse_tasklist(tasklist_fivem())) {
+        if (std::ranges::find(exes, running) == exes.end()) exes.push_back(std::move(running));
+    }
+    return exes;
+}
+
+AppliedStep apply_priority_step(JournalList& journal) {
+    const std::vector<std::string> exes = boost_executables();
+
+    // The old values are read before the first journal write, so that the
+    // journal on disk restores them should the process end at any point.
+    std::vector<Ifeo> planned;
+    for (const std::string& exe : exes) planned.push_back(Ifeo{exe, current_priority(exe)});
+
+    const std::size_t length = journal.entries.size();
+    append(journal, length, planned);
+    if (auto error = journal.write()) {
+        journal.cut_back(length);
+        return step_failed(id, label, *error);
+    }
+
+    std::vector<Ifeo> changed;
+    if (auto failure = raise_priorities(planned, changed)) {
+        append(journal, length, changed);
+        if (auto error = journal.write()) return step_failed(id, label, *error);
+        return step_failed(id, label, *failure);
+    }
+
+    append(journal, length, planned);
+    if (auto error = journal.write()) return step_failed(id, label, *error);
+    return step_ok(id, label, ok_detail(exes));
+}
+
+}  // namespace norvik::boost

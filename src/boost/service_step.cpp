@@ -1,0 +1,40 @@
+#include "boost/boost_constants.hpp"
+#include "boost/boost_steps.hpp"
+#include "boost/tool_adapters.hpp"
+
+#include <thread>
+
+namespace norvik::boost {
+
+AppliedStep apply_service_step(JournalList& journal, std::string_view name,
+                               std::chrono::milliseconds stop_wait) {
+    const std::string id = "svc_" + std::string(name);
+    const std::string failed_label = "Pause " + std::string(name);
+
+    const auto before = run_sc("query", name);
+    if (!before) return step_failed(id, failed_label, before.error());
+    if (parse_service_state(*before) != "RUNNING") {
+        return step_ok(id, std::string(name) + " already stopped", "");
+    }
+
+    const std::size_t length = journal.entries.size();
+    journal.entries.push_back(Service{std::string(name), true});
+    if (auto error = journal.write()) {
+        journal.cut_back(length);
+        return step_failed(id, failed_label, *error);
+    }
+    auto fail = [&](std::string detail) {
+        return step_failed(id, failed_label, journal.cut_back_and_write(length, std::move(detail)));
+    };
+
+    const auto stopped = run_sc("stop", name);
+    if (!stopped) return fail(stopped.error());
+    std::this_thread::sleep_for(stop_wait);
+    const auto after = run_sc("query", name);
+    if (!after) return fail(after.error());
+    const auto state = parse_service_state(*after);
+    if (state != "STOPPED" && state != "PENDING") return fail(std::string(ADMIN_REQUIRED));
+    return step_ok(id, "Paused " + std::string(name), "");
+}
+
+}  // namespace norvik::boost

@@ -1,0 +1,95 @@
+// Readers of powercfg and sc output. They look for GUID shapes and fixed
+// words only, so any display language reads the same.
+#include "boost/tool_adapters.hpp"
+
+#include "main/text.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+namespace norvik::boost {
+
+namespace {
+
+bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool is_guid_char(char c) { return is_hex(c) || c == '-'; }
+
+std::string_view strip_non_guid(std::string_view token) {
+    while (!token.empty() && !is_guid_char(token.front())) token.remove_prefix(1);
+    while (!token.empty() && !is_guid_char(token.back())) token.remove_suffix(1);
+    return token;
+}
+
+bool is_guid_shape(std::string_view token) {
+    return token.size() == 36 && std::ranges::count(token, '-') == 4 &&
+           std::ranges::all_of(token, is_guid_char);
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// Lines at '\n' (no piece after a final '\n'), each trimmed.
+std::vector<std::string_view> trimmed_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(trim_space(text.substr(0, end)));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// Optional '+', one or more hex digits of either case, within 32 bits.
+std::optional<std::uint32_t> parse_hex_u32(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (!is_hex(c)) return std::nullopt;
+        const int digit = std::isdigit(static_cast<unsigned char>(c))
+                              ? c - '0'
+                              : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+        value = value * 16 + static_cast<std::uint64_t>(digit);
+        if (value > 0xFFFFFFFFu) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::optional<std::string> parse_scheme_guid(std::string_view output) {
+    for (std::string_view token : split_space(output)) {
+        const std::string_view stripped = strip_non_guid(token);
+        if (is_guid_shape(stripped)) return ascii_lower(stripped);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> parse_service_state(std::string_view output) {
+    for (std::string_view line : trimmed_lines(output)) {
+        if (!line.starts_with("STATE")) continue;
+        if (line.contains("RUNNING")) return "RUNNING";
+        if (line.contains("STOPPED")) return "STOPPED";
+        if (line.contains("START_PENDING") || line.contains("STOP_PENDING")) return "PENDING";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> parse_ac_setting_index(std::string_view output) {
+    for (std::string_view line : trimmed_lines(output)) {
+        if (!line.starts_with("Current AC Power Setting Index")) continue;
+        const std::size_t colon = line.rfind(':');
+        std::string_view value =
+            trim_space(colon == std::string_view::npos ? line : line.substr(colon + 1));
+        while (value.starts_with("0x")) value.remove_prefix(2);
+        return parse_hex_u32(value);
+    }
+    return std::nullopt;
+}
+
+}  // namespace norvik::boost

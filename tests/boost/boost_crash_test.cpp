@@ -1,0 +1,138 @@
+// The process dies at every tool run of boost_on, before and after the tool's
+// work; the next start's setup hook must bring the machine back to where it
+// was before the boost.
+#include "boost_machine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+
+namespace norvik::boost {
+namespace {
+
+using nlohmann::json;
+using namespace testing_support;
+
+// The demo machine as an administrator's, with a GTAProcess executable to
+// find, an existing CpuPriorityClass on FiveM.exe and a core-parking minimum
+// that the boost visibly changes.
+std::unique_ptr<test::TestMachine> crash_machine() {
+    auto machine = std::make_unique<test::TestMachine>(std::vector<std::string>{"--demo", "--admin"});
+    const std::string app = machine->machine().settings()["env"]["LOCALAPPDATA"].get<std::string>() + "/FiveM/FiveM.app";
+    test::write_file(std::filesystem::path(app) / "game" / "FiveM_b3095_GTAProcess.exe", "MZ");
+    set_priority_value(*machine, "FiveM.exe", "REG_DWORD", "2");
+    set_min_cores(*machine, 40);
+    return machine;
+}
+
+struct KillPoint {
+    std::uint64_t run;
+    const char* when;
+};
+
+struct Outcome {
+    int boost_exit = 0;
+    std::string tool;  // the run the process died at
+    json before;
+    json after;
+    json journal_at_kill;
+    bool journal_left = false;
+};
+
+Outcome crash_and_recover(const test::TestMachine& machine, const KillPoint& point) {
+    Outcome outcome;
+    outcome.before = boost_snapshot(machine);
+    machine.winsim({"set", "faults", json{{"kill_at_tool_run", point.run}, {"kill_when", point.when}}.dump()});
+    outcome.boost_exit = machine.invoke_run({"boost_on", "{}"}).exit_code;
+    outcome.journal_at_kill = journal_json(machine);
+    const auto runs = tool_runs(machine);
+    if (point.when == std::string("after") && !runs.empty()) outcome.tool = runs.back();
+    machine.winsim({"set", "faults", "{}"});
+    machine.invoke_run({"--setup-hook"});
+    outcome.after = boost_snapshot(machine);
+    outcome.journal_left = std::filesystem::exists(machine.data_dir() / "journal.json");
+    return outcome;
+}
+
+bool contains(const json& journal, const json& entry) {
+    if (!journal.is_array()) return false;
+    for (const json& e : journal) {
+        if (e == entry) return true;
+    }
+    return false;
+}
+
+// What journal.json must already hold when the given tool run starts: the
+// undo of the change it makes, and of every change made since the last run.
+std::vector<json> undo_entries_before(const std::string& tool_run) {
+    if (tool_run == std::string("powercfg /setactive ") + high_perf_guid) {
+        return {{{"kind", "PowerPlan"}, {"old_guid", balanced_guid}}};
+    }
+    if (tool_run == "sc query wuauserv") {  // the first run after the priority step
+        return {{{"kind", "Ifeo"}, {"exe", "FiveM.exe"}, {"old", 2}},
+                {{"kind", "Ifeo"}, {"exe", "FiveM_b3095_GTAProcess.exe"}, {"old", nullptr}}};
+    }
+    for (const char* service : {"wuauserv", "BITS"}) {
+        if (tool_run == std::string("sc stop ") + service) {
+            return {{{"kind", "Service"}, {"name", service}, {"was_running", true}}};
+        }
+    }
+    if (tool_run.starts_with("powercfg -setacvalueindex")) return {{{"kind", "CoreParking"}, {"old_min_percent", 40}}};
+    return {};
+}
+
+TEST(BoostCrash, EveryKillPointIsUndoneByTheNextStart) {
+    // The tools one boost runs on this machine, in order.
+    std::uint64_t tool_count = 0;
+    std::vector<std::string> reference_runs;
+    {
+        const auto reference = crash_machine();
+        ASSERT_EQ(reference->invoke({"boost_on", "{}"}).size(), 1u);
+        tool_count = reference->machine().counter("tool_runs");
+        reference_runs = tool_runs(*reference);
+        const auto journal = journal_json(*reference);
+        ASSERT_EQ(journal.size(), 6u);  // PowerPlan, two Ifeo, two Service, CoreParking
+        EXPECT_EQ(journal[1], json::parse(R"({"kind":"Ifeo","exe":"FiveM.exe","old":2})"));
+    }
+    ASSERT_GE(tool_count, 13u);
+    ASSERT_EQ(reference_runs.size(), tool_count);
+
+    std::vector<KillPoint> points;
+    for (std::uint64_t run = 1; run <= tool_count; ++run) {
+        points.push_back({run, "before"});
+        points.push_back({run, "after"});
+    }
+    // Machines are made one after the other (each sets NORVIK_MACHINE in this
+    // process); the crashes then run side by side.
+    std::vector<std::unique_ptr<test::TestMachine>> machines;
+    for (std::size_t i = 0; i < points.size(); ++i) machines.push_back(crash_machine());
+    std::vector<std::future<Outcome>> outcomes;
+    constexpr std::size_t parallel = 6;
+    std::vector<Outcome> results(points.size());
+    for (std::size_t start = 0; start < points.size(); start += parallel) {
+        outcomes.clear();
+        for (std::size_t i = start; i < std::min(points.size(), start + parallel); ++i) {
+            outcomes.push_back(std::async(std::launch::async, crash_and_recover, std::cref(*machines[i]), points[i]));
+        }
+        for (std::size_t i = 0; i < outcomes.size(); ++i) results[start + i] = outcomes[i].get();
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Outcome& o = results[i];
+        SCOPED_TRACE(testing::Message() << "kill " << points[i].when << " tool run " << points[i].run << " "
+                                        << o.tool);
+        EXPECT_EQ(o.boost_exit, -9);
+        EXPECT_EQ(o.after, o.before);
+        EXPECT_FALSE(o.journal_left);
+        if (points[i].when == std::string("before")) {
+            const std::string& next = reference_runs[points[i].run - 1];
+            for (const json& entry : undo_entries_before(next)) {
+                EXPECT_TRUE(contains(o.journal_at_kill, entry)) << next << " with " << o.journal_at_kill;
+            }
+        }
+    }
+    while (!machines.empty()) machines.pop_back();  // restores NORVIK_MACHINE in reverse order
+}
+
+}  // namespace
+}  // namespace norvik::boost
