@@ -34,13 +34,19 @@ void prepare_for_exec() {
 
 }  // namespace
 
-ProgramCommandLine capture_command_line(int argc, const char* const* argv) {
+ProgramCommandLine capture_command_line(std::vector<std::string> args) {
     ProgramCommandLine c;
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink(own_image, ec);
     c.executable = ec ? own_image : exe.string();
-    for (int i = 0; i < argc && argv[i] != nullptr; ++i) c.args.emplace_back(argv[i]);
+    c.args = std::move(args);
     return c;
+}
+
+ProgramCommandLine capture_command_line(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc && argv[i] != nullptr; ++i) args.emplace_back(argv[i]);
+    return capture_command_line(std::move(args));
 }
 
 std::expected<void, std::string> exec_program(const ProgramCommandLine& command_line) {

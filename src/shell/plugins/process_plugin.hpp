@@ -18,6 +18,7 @@ struct ProgramCommandLine {
 
 // Taken at start, before anything can replace the program's file.
 ProgramCommandLine capture_command_line(int argc, const char* const* argv);
+ProgramCommandLine capture_command_line(std::vector<std::string> args);
 
 // Replaces this process with a new run of the program (the file at the path
 // taken at start, so an installed update runs; this process's own image when
