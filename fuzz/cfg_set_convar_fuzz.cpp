@@ -1,0 +1,109 @@
+// cfg_set_convar on arbitrary texts, names and values: every line but the one
+// replaced stays byte for byte, or the text is kept whole and one line is
+// appended; cfg_get_convar then reads the value back when it can be read.
+#include "setup/fivemcfg/convar.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::string_view take_part(std::string_view& rest) {
+    const std::size_t end = rest.find('\0');
+    const std::string_view part = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    return part;
+}
+
+// Token input: the name is "N", the value the first part, and each further
+// byte adds one piece of line syntax (or itself).
+std::string token_text(std::string_view bytes) {
+    static constexpr std::string_view tokens[] = {"seta ", "\"",   "N",    "NN",     "\"N\"",           " ",   "\t",
+                                                  "\r",    "\n",   "\r\n", "SETA ", "\xE3\x80\x80", "//",  "\"N\" \""};
+    constexpr std::size_t token_count = sizeof tokens / sizeof tokens[0];
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte % 16 < token_count) text += tokens[byte % 16];
+        else text += c;
+    }
+    return text;
+}
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+// Lines with their endings: each piece ends right after an LF, the last one
+// may not.
+std::vector<std::string_view> pieces_of(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        const std::size_t length = lf == std::string_view::npos ? text.size() : lf + 1;
+        pieces.push_back(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+    return pieces;
+}
+
+std::string_view terminator_of(std::string_view piece) {
+    const std::size_t body_end = piece.find_last_not_of("\r\n");
+    return piece.substr(body_end == std::string_view::npos ? 0 : body_end + 1);
+}
+
+// The text with the piece at `index` replaced by line + its terminator.
+bool is_replacement(std::string_view text, std::string_view result, const std::string& line) {
+    std::size_t offset = 0;
+    for (const std::string_view piece : pieces_of(text)) {
+        if (result.substr(0, offset) != text.substr(0, offset)) return false;
+        const std::string expected = line + std::string(terminator_of(piece));
+        if (result.substr(offset, expected.size()) == expected &&
+            result.substr(offset + expected.size()) == text.substr(offset + piece.size()) &&
+            piece.find("seta \"") != std::string_view::npos)
+            return true;
+        offset += piece.size();
+    }
+    return false;
+}
+
+bool is_append(std::string_view text, std::string_view result, const std::string& line) {
+    const std::string ending = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    std::string expected(text);
+    if (!text.empty() && !text.ends_with('\n')) expected += ending;
+    expected += line + ending;
+    return result == expected;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const bool tokens = data[0] % 2 == 1;
+    std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string_view name = tokens ? std::string_view("N") : take_part(rest);
+    const std::string_view value = take_part(rest);
+    const std::string token_input = tokens ? token_text(rest) : std::string();
+    const std::string_view text = tokens ? std::string_view(token_input) : rest;
+
+    const std::string line = "seta \"" + std::string(name) + "\" \"" + std::string(value) + "\"";
+    const std::string result = norvik::fivemcfg::cfg_set_convar(text, name, value);
+    const bool found = norvik::fivemcfg::cfg_get_convar(text, name).has_value();
+    // A line is replaced exactly when the getter finds the variable.
+    require(found ? is_replacement(text, result, line) : is_append(text, result, line));
+
+    // A value without quotes, CR or LF and without white space at its ends
+    // reads back as it was written, when the name holds no line break.
+    const bool plain_value = value.find_first_of("\"\r\n") == std::string_view::npos;
+    const bool plain_name = name.find_first_of("\r\n") == std::string_view::npos;
+    if (plain_value && plain_name && !value.empty() && value.front() > ' ' && value.back() > ' ' &&
+        static_cast<unsigned char>(value.front()) < 0x80 && static_cast<unsigned char>(value.back()) < 0x80) {
+        const auto read = norvik::fivemcfg::cfg_get_convar(result, name);
+        require(read.has_value() && *read == value);
+    }
+    return 0;
+}
