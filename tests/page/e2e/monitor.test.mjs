@@ -1,0 +1,105 @@
+// The Monitor tab in the real window: start without and with a running
+// simulated game, FPS and 1% low boxes, the chart, and recordings that end
+// without a result (Stop, the game stopping, leaving the tab).
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import {
+  launch, makeMachine, tempDir, winsim, winsimRun, sleep,
+  text, texts, hasClass, click, clickByText, openTab, until, untilText, screenshot,
+} from './page_harness.mjs';
+
+const FIVEM = 'FiveM_GTAProcess.exe';
+let run;
+let machine;
+
+const recordButtons = (d) => d.executeScript(`return [...document.querySelectorAll('.bcard .btn')]
+  .map((b) => [b.textContent.trim(), b.disabled])`);
+const chartFacts = (d) => d.executeScript(`const c = document.querySelector('.chart canvas');
+  const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let lit = 0;
+  for (let i = 3; i < px.length; i += 4) if (px[i] > 0) lit++;
+  return { width: c.width, height: c.height, expected: [Math.round(c.clientWidth * devicePixelRatio),
+    Math.round(c.clientHeight * devicePixelRatio)], lit, image: c.toDataURL() };`);
+
+before(async () => {
+  machine = makeMachine();
+  run = await launch({ machine, dataHome: tempDir() });
+  await openTab(run.driver, 'Monitor');
+});
+
+after(async () => {
+  try {
+    execFileSync(winsim, ['proc', 'stop', FIVEM], { env: { ...process.env, NORVIK_MACHINE: machine }, stdio: 'ignore' });
+  } catch { /* not running */ }
+  await run?.quit();
+});
+
+test('without the game: the core refuses to start, and recording asks for the monitor first', async () => {
+  const d = run.driver;
+  assert.deepEqual(await texts(d, '.fpsbox'), ['— FPS', '— 1% LOW']);
+  assert.equal(await text(d, '.chart .cl'), 'start monitoring with FiveM running');
+  await clickByText(d, '.head .btn.solid', 'Start monitoring');
+  await untilText(d, '.msg', 'FiveM is not running — start the game first');
+  await clickByText(d, '.bcard .btn', 'Record baseline');
+  await untilText(d, '.msg', 'Start the monitor first (FiveM must be running).');
+  assert.deepEqual(await recordButtons(d), [['Record baseline', false], ['Record boosted', false]]);
+  assert.equal(await text(d, '.res p'), 'Record both runs to see your before/after.');
+});
+
+test('with the game running: FPS, 1% low, caption and a chart at the device pixel ratio', async () => {
+  const d = run.driver;
+  winsimRun(machine, ['proc', 'start', FIVEM, '--fps', '90']);
+  await clickByText(d, '.head .btn.solid', 'Start monitoring');
+  await untilText(d, '.head .btn', 'Stop', 4000);
+  assert.equal(await hasClass(d, '.head .btn', 'line'), true);
+  assert.equal(await text(d, '.msg'), ''); // cleared by the start
+  await until('frames counted', async () => /^\d+$/.test(await text(d, '.fps')));
+  await sleep(1500); // a few polls
+  const [fps, low] = (await texts(d, '.fps')).map(Number);
+  assert.ok(fps > 80 && fps < 100, `fps ${fps}`);
+  assert.ok(low > 0 && low <= fps, `1% low ${low}`);
+  assert.equal(await text(d, '.chart .cl'), `frametime · ${FIVEM}`);
+  const chart = await chartFacts(d);
+  assert.deepEqual([chart.width, chart.height], chart.expected);
+  assert.ok(chart.lit > 100, `the series is drawn (${chart.lit} pixels)`);
+  await screenshot(d, 'monitor-running');
+});
+
+test('Stop during a recording ends it without a result', async () => {
+  const d = run.driver;
+  await clickByText(d, '.bcard .btn', 'Record boosted');
+  await until('the countdown', async () => (await recordButtons(d))[1][0] === 'Recording 29s…');
+  assert.deepEqual((await recordButtons(d)).map(([, disabled]) => disabled), [true, true]);
+  assert.equal((await recordButtons(d))[0][0], 'Record baseline');
+  await clickByText(d, '.head .btn', 'Stop');
+  await untilText(d, '.head .btn', 'Start monitoring');
+  assert.deepEqual(await recordButtons(d), [['Record baseline', false], ['Record boosted', false]]);
+  assert.equal(await d.executeScript("return localStorage.getItem('bench_b')"), null);
+});
+
+test('the game stopping halts a recording; leaving the tab drops it', async () => {
+  const d = run.driver;
+  await clickByText(d, '.head .btn.solid', 'Start monitoring');
+  await untilText(d, '.head .btn', 'Stop', 4000);
+  await until('frames counted', async () => /^\d+$/.test(await text(d, '.fps')));
+  await clickByText(d, '.bcard .btn', 'Record baseline');
+  await until('the countdown', async () => (await recordButtons(d))[0][0] === 'Recording 29s…');
+
+  winsimRun(machine, ['proc', 'stop', FIVEM]);
+  await untilText(d, '.head .btn', 'Start monitoring', 5000);
+  const halted = (await recordButtons(d))[0][0];
+  const drawing = (await chartFacts(d)).image;
+  await sleep(1500);
+  assert.deepEqual(await recordButtons(d), [[halted, true], ['Record boosted', true]]);
+  assert.match(halted, /^Recording \d+s…$/);
+  assert.deepEqual(await texts(d, '.fps'), ['—', '—']);
+  assert.equal(await text(d, '.chart .cl'), 'start monitoring with FiveM running');
+  assert.equal((await chartFacts(d)).image, drawing, 'the last drawing stays');
+
+  await openTab(d, 'Boost');
+  await openTab(d, 'Monitor');
+  assert.deepEqual(await recordButtons(d), [['Record baseline', false], ['Record boosted', false]]);
+  assert.equal(await d.executeScript("return localStorage.getItem('bench_a')"), null);
+});
