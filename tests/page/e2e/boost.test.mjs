@@ -53,6 +53,9 @@ test('before the first status the dial is disabled and shows no hint', async () 
   await untilText(d, '.hintline', 'PRESS TO ENGAGE');
   assert.equal(await isDisabled(d, '.dial'), false);
   assert.equal(await text(d, '.sub'), 'One click. Reverts automatically when you stop.');
+  // The empty message line keeps its height, unseen.
+  assert.deepEqual(await d.executeScript(`const m = document.querySelector('.msg');
+    return [m.textContent, getComputedStyle(m).visibility, m.getBoundingClientRect().height];`), ['', 'hidden', 18]);
 });
 
 test('the dial starts the boost, lists its steps with the hint, and stops it', async () => {
@@ -63,6 +66,11 @@ test('the dial starts the boost, lists its steps with the hint, and stops it', a
   assert.equal(await d.findElement({ css: '.dial' }).getAttribute('aria-label'), 'Stop boost');
   assert.match(await text(d, '.dial .time'), /^\d\d:\d\d$/);
   assert.equal(await exists(d, '.dial .fill'), true);
+  // The fill grows once over 1.9 s and then stays.
+  assert.deepEqual(await d.executeScript(`const a = document.querySelector('.dial .fill').getAnimations();
+    const t = a[0].effect.getComputedTiming();
+    return [a.length, t.duration, t.iterations, a[0].effect.getKeyframes()[0].easing, t.fill];`),
+  [1, 1900, 1, 'cubic-bezier(0.4, 0, 0.2, 1)', 'both']);
   assert.equal(await text(d, '.sub'), 'Every tweak reverts when you stop — even after a crash.');
 
   // The list shows the status's steps: icon by outcome, label, detail when set.
