@@ -7,7 +7,7 @@ export default defineConfig({
   plugins: [svelte()],
   resolve: { conditions: ['browser'] },
   test: {
-    environment: 'jsdom',
+    environment: 'node', // the component tests ask for jsdom themselves
     include: ['test/**/*.test.js'],
   },
 });

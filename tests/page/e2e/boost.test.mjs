@@ -54,6 +54,8 @@ test('before the first status the dial is disabled and shows no hint', async () 
   assert.equal(await isDisabled(d, '.dial'), false);
   assert.equal(await text(d, '.sub'), 'One click. Reverts automatically when you stop.');
   // The empty message line keeps its height, unseen.
+  // This build's update check reaches no release: no update button.
+  assert.equal(await exists(d, '.upd'), false);
   assert.deepEqual(await d.executeScript(`const m = document.querySelector('.msg');
     return [m.textContent, getComputedStyle(m).visibility, m.getBoundingClientRect().height];`), ['', 'hidden', 18]);
 });
