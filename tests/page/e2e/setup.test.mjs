@@ -156,6 +156,7 @@ test('the RAM disk goes on and off', async () => {
   assert.equal(await ramPill(), 'ACTIVE · R:');
   assert.ok(fs.lstatSync(serverCache).isSymbolicLink());
   assert.ok(fs.existsSync(path.join(machine, 'drives/R')));
+  await d.executeScript("document.querySelectorAll('.autocard')[1].scrollIntoView({ block: 'center' })");
   await screenshot(d, 'setup-ramdisk');
 
   await clickByText(d, '.autocard .btn', 'Disable');
