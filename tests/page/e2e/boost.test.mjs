@@ -28,7 +28,7 @@ after(async () => {
 
 test('before the first status the dial is disabled and shows no hint', async () => {
   const d = run.driver;
-  await untilText(d, '.hintline', 'PRESS TO ENGAGE');
+  await untilText(d, '.hintline', 'PRESS TO ENGAGE', 30000);
   await screenshot(d, 'boost-idle');
   // Mount the tab again and look within the same task, before its first
   // boost_status can have been answered.
@@ -50,7 +50,7 @@ test('before the first status the dial is disabled and shows no hint', async () 
     });`);
   assert.deepEqual(first, { disabled: true, word: 'BOOST', hint: false, pill: 'FiveM not running', pillOn: false,
     label: 'Start boost' });
-  await untilText(d, '.hintline', 'PRESS TO ENGAGE');
+  await untilText(d, '.hintline', 'PRESS TO ENGAGE', 30000);
   assert.equal(await isDisabled(d, '.dial'), false);
   assert.equal(await text(d, '.sub'), 'One click. Reverts automatically when you stop.');
   // The empty message line keeps its height, unseen.

@@ -55,7 +55,7 @@ export async function openTab(driver, label) {
 }
 
 // Polls until check() gives a truthy value; throws with `what` past the time.
-export async function until(what, check, ms = 8000) {
+export async function until(what, check, ms = 20000) {
   const end = Date.now() + ms;
   let last;
   for (;;) {

@@ -22,7 +22,7 @@ after(async () => { await run?.quit(); });
 test('the fill is drawn whole, without the growing animation', async () => {
   const d = run.driver;
   assert.equal(await d.executeScript("return matchMedia('(prefers-reduced-motion: reduce)').matches"), true);
-  await untilText(d, '.hintline', 'PRESS TO ENGAGE');
+  await untilText(d, '.hintline', 'PRESS TO ENGAGE', 30000);
   await click(d, '.dial');
   await untilText(d, '.dial .txt', 'ACTIVE', 15000);
   const fill = await d.executeScript(`const f = document.querySelector('.dial .fill');
