@@ -58,10 +58,12 @@ std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_v
     return m;
 }
 
-std::expected<ReleasePackage, std::string> package_for(const ReleaseManifest& manifest,
-                                                       const std::vector<std::string>& targets) {
+std::expected<TargetPackage, std::string> package_for(const ReleaseManifest& manifest,
+                                                      const std::vector<std::string>& targets) {
     for (const auto& t : targets) {
-        if (const auto it = manifest.platforms.find(t); it != manifest.platforms.end()) return it->second;
+        if (const auto it = manifest.platforms.find(t); it != manifest.platforms.end()) {
+            return TargetPackage{t, it->second};
+        }
     }
     std::string names;
     for (const auto& t : targets) names += (names.empty() ? "\"" : ", \"") + t + "\"";

@@ -31,9 +31,14 @@ struct ReleaseManifest {
 
 std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_view text);
 
+struct TargetPackage {
+    std::string target;
+    ReleasePackage package;
+};
+
 // The package of the first target the manifest lists, or an error naming
 // the targets looked for.
-std::expected<ReleasePackage, std::string> package_for(const ReleaseManifest& manifest,
-                                                       const std::vector<std::string>& targets);
+std::expected<TargetPackage, std::string> package_for(const ReleaseManifest& manifest,
+                                                      const std::vector<std::string>& targets);
 
 }  // namespace norvik::plugins

@@ -30,9 +30,10 @@ HttpsGetOptions get_options(const UpdaterSettings& settings, std::size_t max_byt
 }
 
 std::expected<UpdateInfo, std::string> offer(const UpdaterSettings& settings, const ReleaseManifest& manifest) {
-    const auto package = package_for(manifest, settings.targets);
-    if (!package) return std::unexpected(package.error());
-    if (const auto url = parse_https_url(package->url); !url) {
+    const auto found = package_for(manifest, settings.targets);
+    if (!found) return std::unexpected(found.error());
+    const ReleasePackage& package = found->package;
+    if (const auto url = parse_https_url(package.url); !url) {
         return std::unexpected("the package address is refused: " + url.error());
     }
     UpdateInfo info;
@@ -40,14 +41,9 @@ std::expected<UpdateInfo, std::string> offer(const UpdaterSettings& settings, co
     info.version = to_string(manifest.version);
     info.date = manifest.pub_date;
     info.body = manifest.notes;
-    for (const auto& t : settings.targets) {
-        if (manifest.platforms.contains(t)) {
-            info.target = t;
-            break;
-        }
-    }
-    info.download_url = package->url;
-    info.signature = package->signature;
+    info.target = found->target;
+    info.download_url = package.url;
+    info.signature = package.signature;
     info.raw_json = manifest.raw;
     return info;
 }
