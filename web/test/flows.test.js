@@ -241,6 +241,26 @@ describe('Setup tab', () => {
   });
 });
 
+test('a scan with a repeated cache id and odd fields still renders every row', async () => {
+  install_bridge({
+    setup_scan: () => ({
+      fivem_found: true, app_dir: null, settings_kind: 'none', last_preset: null, vram_mb: null, windows: true,
+      caches: [
+        { id: 'logs', label: 'Logs', path: 'a', bytes: 'many', safe: true },
+        { id: 'logs', label: 'Logs again', path: 'b', bytes: 2048, safe: true },
+      ],
+      tweaks: [{ id: 'x', label: 'X', on: 'yes', available: false }],
+    }),
+    ramdisk_status: () => null,
+  });
+  view = render(SetupTab);
+  await settle();
+  expect(view.$$('.crow .cs').map((e) => e.textContent)).toEqual(['0 B', '2 KB']);
+  expect(view.text('.trow .pill')).toBe('n/a');
+  expect(view.text('.banner')).toBe('FiveM detected no settings file');
+  expect(view.$$('.autocard .btn')[1].disabled).toBe(true); // no RAM disk status
+});
+
 describe('Monitor tab', () => {
   const running = (fps, low1) => ({ running: true, proc: 'FiveM_GTAProcess.exe', fps, low1, series: [16, 17] });
   const stopped = { running: false, proc: '', fps: 0, low1: 0, series: [] };
