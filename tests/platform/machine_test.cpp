@@ -73,8 +73,8 @@ TEST(Machine, ToolRunsAreLoggedOneJsonLineEach) {
     machine.log_tool_run("sc", {"stop", "SysMain"}, 0);
     machine.log_tool_run("cmd", {"/c", "bad \xFF"}, 1);
     EXPECT_EQ(norvik::test::read_file(dir.path() / "tools.log"),
-              "{\"args\":[\"stop\",\"SysMain\"],\"exit_code\":0,\"tool\":\"sc\"}\n"
-              "{\"args\":[\"/c\",\"bad \xEF\xBF\xBD\"],\"exit_code\":1,\"tool\":\"cmd\"}\n");
+              "{\"tool\":\"sc\",\"args\":[\"stop\",\"SysMain\"],\"exit_code\":0}\n"
+              "{\"tool\":\"cmd\",\"args\":[\"/c\",\"bad \xEF\xBF\xBD\"],\"exit_code\":1}\n");
 }
 
 TEST(Machine, FromEnvNeedsAMachineFolder) {

@@ -173,9 +173,9 @@ std::uint64_t Machine::counter(std::string_view name) const {
 
 void Machine::log_tool_run(std::string_view tool, const std::vector<std::string>& args,
                            int exit_code) const {
-    const nlohmann::json entry = {{"tool", tool}, {"args", args}, {"exit_code", exit_code}};
+    const nlohmann::ordered_json entry = {{"tool", tool}, {"args", args}, {"exit_code", exit_code}};
     const std::string line =
-        entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        entry.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     MachineLock lock(*this);
     const fs::path path = root_ / "tools.log";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
