@@ -1,0 +1,89 @@
+#include "monitor/frame_stats.hpp"
+
+#include <algorithm>
+#include <functional>
+
+namespace norvik::monitor {
+namespace {
+
+// Adds `sample` to the window; true once the window is complete.
+bool add_to_window(float sample, float& sum, std::size_t& count) {
+    sum += sample;
+    ++count;
+    return sum > FPS_WINDOW_MS;
+}
+
+// The wanted-th largest block maximum, T. The blocks hold disjoint samples,
+// so at least `wanted` samples are T or more; hence every one of the `wanted`
+// largest samples is at least T and lies in a block whose maximum is.
+float block_threshold(std::span<const float> block_max, std::size_t wanted) {
+    std::vector<float> ranked(block_max.begin(), block_max.end());
+    std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(wanted - 1),
+                     ranked.end(), std::greater<float>());
+    return ranked[wanted - 1];
+}
+
+// The samples of at least `threshold` in the blocks whose maximum reaches it.
+// Which samples pass is unpredictable, so the inner loop does not branch on it.
+std::vector<float> samples_from(const SampleView& samples, float threshold) {
+    const auto blocks = std::count_if(samples.block_max.begin(), samples.block_max.end(),
+                                      [&](float max) { return max >= threshold; });
+    std::vector<float> found(static_cast<std::size_t>(blocks) * SAMPLE_BLOCK);
+    std::size_t kept = 0;
+    for (std::size_t block = 0; block < samples.block_max.size(); ++block) {
+        if (samples.block_max[block] < threshold) continue;
+        const std::size_t first = block * SAMPLE_BLOCK;
+        const std::size_t last = std::min(first + SAMPLE_BLOCK, samples.slots.size());
+        for (std::size_t slot = first; slot < last; ++slot) {
+            found[kept] = samples.slots[slot];
+            kept += samples.slots[slot] >= threshold ? 1 : 0;
+        }
+    }
+    found.resize(kept);
+    return found;
+}
+
+}  // namespace
+
+float window_fps(const SampleView& samples) {
+    float sum = 0;
+    std::size_t count = 0;
+    bool complete = false;
+    for (auto it = samples.newer.rbegin(); it != samples.newer.rend() && !complete; ++it) {
+        complete = add_to_window(*it, sum, count);
+    }
+    for (auto it = samples.older.rbegin(); it != samples.older.rend() && !complete; ++it) {
+        complete = add_to_window(*it, sum, count);
+    }
+    if (count == 0 || !(sum > 0)) return 0;
+    return static_cast<float>(count) * 1000.0f / sum;
+}
+
+float one_percent_low(const SampleView& samples) {
+    if (samples.size() == 0) return 0;
+    const std::size_t group = std::max<std::size_t>(samples.size() / 100, 1);
+    std::vector<float> largest = samples_from(samples, block_threshold(samples.block_max, group));
+    const auto group_end = largest.begin() + static_cast<std::ptrdiff_t>(group);
+    std::nth_element(largest.begin(), group_end - 1, largest.end(), std::greater<float>());
+    std::sort(largest.begin(), group_end, std::greater<float>());
+    float sum = 0;
+    for (auto it = largest.begin(); it != group_end; ++it) sum += *it;
+    const float mean = sum / static_cast<float>(group);
+    return mean > 0 ? 1000.0f / mean : 0;
+}
+
+FrameStats frame_stats(const SampleView& samples) {
+    FrameStats stats;
+    stats.fps = window_fps(samples);
+    const std::size_t from_newer = std::min(samples.newer.size(), SERIES_LEN);
+    const std::size_t from_older = std::min(samples.older.size(), SERIES_LEN - from_newer);
+    stats.series.reserve(from_older + from_newer);
+    stats.series.insert(stats.series.end(), samples.older.end() - static_cast<std::ptrdiff_t>(from_older),
+                        samples.older.end());
+    stats.series.insert(stats.series.end(), samples.newer.end() - static_cast<std::ptrdiff_t>(from_newer),
+                        samples.newer.end());
+    stats.low1 = one_percent_low(samples);
+    return stats;
+}
+
+}  // namespace norvik::monitor
