@@ -246,4 +246,20 @@ private:
 // (FlushFileBuffers on the folder's handle).
 Result<void> flush_folder(const std::filesystem::path& folder);
 
+// ---- folder listing -------------------------------------------------------------
+
+// One entry as a folder listing reports it (FindFirstFileExW/FindNextFileW):
+// a symbolic link or junction is reported as a link, with the listing's own
+// size for it (0), never as what it points to.
+struct FolderEntry {
+    enum class Kind { file, folder, link, other };
+    std::filesystem::path name;
+    Kind kind = Kind::other;
+    std::uint64_t size = 0;  // a file's bytes; 0 for folders and links
+};
+
+// The entries of a folder (the folder itself may be reached through a link).
+// An entry whose facts cannot be read is left out.
+Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
+
 }  // namespace norvik::platform
