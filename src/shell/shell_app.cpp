@@ -3,6 +3,7 @@
 #include "shell/bridge_script.hpp"
 #include "shell/invoke_key.hpp"
 #include "shell/plugins/process_plugin.hpp"
+#include "platform/platform.hpp"
 #include "shell/shell_state.hpp"
 
 #include <sodium.h>
@@ -17,10 +18,9 @@ namespace norvik::shell {
 namespace {
 
 std::expected<std::filesystem::path, std::string> program_folder() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::unexpected("cannot find the program's folder: " + ec.message());
-    return exe.parent_path();
+    auto dir = platform::executable_dir();
+    if (!dir) return std::unexpected(dir.error().text);
+    return *dir;
 }
 
 gboolean on_loop_started(gpointer data) {

@@ -2,7 +2,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, makeMachine, tempDir, invoke } from './harness.mjs';
+import { launch, makeMachine, tempDir, invoke, sleep } from './harness.mjs';
 
 let run;
 
@@ -32,15 +32,21 @@ test('the window cannot be made smaller than 940 x 600, and can grow', async () 
 });
 
 test('the web view is dark before the page paints', async () => {
-  // An empty document shows the view's own background.
+  // An empty, unstyled document shows the view's own background.
   const shot = await run.driver.executeScript(`
+    document.querySelectorAll('link[rel=stylesheet], style').forEach((e) => e.remove());
     document.documentElement.style.background = 'transparent';
     document.body.style.background = 'transparent';
     document.body.innerHTML = '';
     return getComputedStyle(document.body).backgroundColor;`);
   assert.equal(shot, 'rgba(0, 0, 0, 0)');
-  const png = Buffer.from(await run.driver.takeScreenshot(), 'base64');
-  assert.equal(pixelAt(png, 10, 10), '0c1018');
+  // The view repaints on its own time; white would mean no background was set.
+  let seen = '';
+  for (let i = 0; i < 20 && seen !== '0c1018'; i++) {
+    await sleep(250);
+    seen = pixelAt(Buffer.from(await run.driver.takeScreenshot(), 'base64'), 10, 10);
+  }
+  assert.equal(seen, '0c1018');
 });
 
 test('toggling maximize is admitted', async () => {
