@@ -1,5 +1,6 @@
 #include "setup/ram_disk.hpp"
 
+#include "main/game_paths.hpp"
 #include "main/process_runner.hpp"
 #include "platform/platform.hpp"
 #include "setup/file_text.hpp"

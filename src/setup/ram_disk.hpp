@@ -1,8 +1,6 @@
 #pragma once
 // The ImDisk RAM disk that holds FiveM's server cache.
 
-#include "main/game_paths.hpp"
-
 #include <array>
 #include <cstdint>
 #include <expected>

@@ -47,8 +47,30 @@ DemoPaths demo_paths(const TestMachine& machine) {
     return paths;
 }
 
+namespace {
+
+// Copies of the programs that the user nobody can surely start, whatever
+// folder the build lies in.
+fs::path unprivileged_bin(const TestMachine& machine) { return machine.root().parent_path() / "bin"; }
+
+void copy_programs(const TestMachine& machine) {
+    const fs::path bin = unprivileged_bin(machine);
+    fs::create_directories(bin);
+    fs::copy_file(norvik::test::invoke_path(), bin / "norvik-invoke", fs::copy_options::overwrite_existing);
+    fs::copy_file(norvik::test::winsim_path(), bin / "winsim", fs::copy_options::overwrite_existing);
+    // The machine's tools are links to winsim: point them at the copy.
+    for (const fs::directory_entry& tool : fs::directory_iterator(machine.machine().system32())) {
+        if (!tool.is_symlink()) continue;
+        fs::remove(tool.path());
+        fs::create_symlink(bin / "winsim", tool.path());
+    }
+}
+
+}  // namespace
+
 void share_with_everybody(const TestMachine& machine) {
     if (::geteuid() != 0) return;
+    copy_programs(machine);
     std::error_code ec;
     const fs::path top = machine.root().parent_path();
     fs::permissions(top, fs::perms::all, fs::perm_options::add, ec);
@@ -63,7 +85,7 @@ ProgramRun invoke_unprivileged(const TestMachine& machine, const std::vector<std
     const std::map<std::string, std::string> env{{sim::machine_env, machine.root().string()}};
     if (::geteuid() != 0) return norvik::test::run_program(norvik::test::invoke_path(), args, env);
     std::vector<std::string> setpriv_args{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                          norvik::test::invoke_path().string()};
+                                          (unprivileged_bin(machine) / "norvik-invoke").string()};
     setpriv_args.insert(setpriv_args.end(), args.begin(), args.end());
     return norvik::test::run_program("/usr/bin/setpriv", setpriv_args, env);
 }
