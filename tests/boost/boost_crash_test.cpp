@@ -7,6 +7,7 @@
 
 #include <future>
 #include <memory>
+#include <thread>
 
 namespace norvik::boost {
 namespace {
@@ -26,6 +27,10 @@ std::unique_ptr<test::TestMachine> crash_machine() {
     return machine;
 }
 
+void set_faults(const test::TestMachine& machine, const json& faults) {
+    machine.machine().update("machine.json", [&](json& settings) { settings["faults"] = faults; });
+}
+
 struct KillPoint {
     std::uint64_t run;
     const char* when;
@@ -43,12 +48,12 @@ struct Outcome {
 Outcome crash_and_recover(const test::TestMachine& machine, const KillPoint& point) {
     Outcome outcome;
     outcome.before = boost_snapshot(machine);
-    machine.winsim({"set", "faults", json{{"kill_at_tool_run", point.run}, {"kill_when", point.when}}.dump()});
+    set_faults(machine, {{"kill_at_tool_run", point.run}, {"kill_when", point.when}});
     outcome.boost_exit = machine.invoke_run({"boost_on", "{}"}).exit_code;
     outcome.journal_at_kill = journal_json(machine);
     const auto runs = tool_runs(machine);
     if (point.when == std::string("after") && !runs.empty()) outcome.tool = runs.back();
-    machine.winsim({"set", "faults", "{}"});
+    set_faults(machine, json::object());
     machine.invoke_run({"--setup-hook"});
     outcome.after = boost_snapshot(machine);
     outcome.journal_left = std::filesystem::exists(machine.data_dir() / "journal.json");
@@ -108,7 +113,7 @@ TEST(BoostCrash, EveryKillPointIsUndoneByTheNextStart) {
     std::vector<std::unique_ptr<test::TestMachine>> machines;
     for (std::size_t i = 0; i < points.size(); ++i) machines.push_back(crash_machine());
     std::vector<std::future<Outcome>> outcomes;
-    constexpr std::size_t parallel = 6;
+    const std::size_t parallel = std::max(4u, std::thread::hardware_concurrency());
     std::vector<Outcome> results(points.size());
     for (std::size_t start = 0; start < points.size(); start += parallel) {
         outcomes.clear();

@@ -48,6 +48,20 @@ TEST(BoostOff, RestoresWhatTheBoostChanged) {
     EXPECT_EQ(machine.machine().counter("timer_end"), 1u);
 }
 
+TEST(BoostOff, AnswersALinePerUndoWhenTheToolsAreGoneAfterABoost) {
+    test::TestMachine machine({"--demo", "--admin"});
+    ASSERT_EQ(machine.invoke({"boost_on", "{}"}).size(), 1u);
+    fs::remove(machine.machine().system32() / "powercfg.exe");
+    fs::remove(machine.machine().system32() / "sc.exe");
+    EXPECT_EQ(machine.invoke({"boost_off", "{}"}),
+              std::vector<std::string>{"ok " + json::array({"power plan: " + not_found, "wuauserv: " + not_found,
+                                                            "BITS: " + not_found, "core parking: " + not_found})
+                                                   .dump()});
+    // The priority undo needs no tool and still happened; the journal is gone all the same.
+    EXPECT_TRUE(ifeo_key_of(machine, "FiveM.exe").is_null());
+    EXPECT_FALSE(fs::exists(machine.data_dir() / "journal.json"));
+}
+
 TEST(BoostOff, PutsOldPriorityValuesBackAndRemovesOnlyWhatTheBoostAdded) {
     test::TestMachine machine({"--demo", "--admin"});
     for (const char* exe : {"zero.exe", "bare.exe", "debugged.exe", "tuned.exe", "nested.exe"}) {
