@@ -3,6 +3,8 @@
 #include "shell/bridge_script.hpp"
 #include "shell/shell_state.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace norvik::shell {
@@ -74,6 +76,14 @@ void on_view_close(WebKitWebView*, gpointer data) {
     if (state.window != nullptr) gtk_widget_destroy(state.window);
 }
 
+// With NORVIK_REPORT_FIRST_LOAD set, the first finished load is reported on
+// standard error with the wall-clock time in microseconds (for benchmarks).
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    std::fprintf(stderr, "first-load %" G_GINT64_FORMAT "\n", g_get_real_time());
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
+}
+
 void on_window_destroy(GtkWidget*, gpointer data) {
     auto& state = *static_cast<ShellState*>(data);
     state.window = nullptr;
@@ -116,6 +126,9 @@ void create_main_window(ShellState& state) {
     set_background(state.window, state.view, w.background);
 
     g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
+    if (const char* report = std::getenv("NORVIK_REPORT_FIRST_LOAD"); report != nullptr && *report != '\0') {
+        g_signal_connect(state.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    }
     g_signal_connect(state.window, "destroy", G_CALLBACK(on_window_destroy), &state);
     connect_navigation(state);
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
