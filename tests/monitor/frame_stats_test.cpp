@@ -152,5 +152,22 @@ TEST(OnePercentLow, MatchesAFullSortOnManyShapes) {
     }
 }
 
+TEST(OnePercentLow, EvictedSamplesNoLongerCount) {
+    std::mt19937 random(11);
+    std::normal_distribution<float> noisy(16.7f, 2.0f);
+    for (const std::size_t evicted : {1u, 15u, 16u, 17u, 1000u, 7200u, 9000u}) {
+        FrameTimeBuffer buffer;
+        std::vector<float> kept;
+        for (std::size_t i = 0; i < evicted; ++i) buffer.push(500.0f);  // hitches that fall out
+        for (std::size_t i = 0; i < MAX_FRAME_SAMPLES; ++i) {
+            const float ms = std::max(0.01f, noisy(random));
+            buffer.push(ms);
+            kept.push_back(ms);
+        }
+        const FrameStats stats = buffer.with_samples([](const SampleView& s) { return frame_stats(s); });
+        EXPECT_EQ(stats.low1, reference_low(kept)) << evicted << " evicted";
+    }
+}
+
 }  // namespace
 }  // namespace norvik::monitor
