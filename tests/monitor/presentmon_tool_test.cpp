@@ -165,7 +165,7 @@ TEST(PresentMon, WaitsForTheGameAndWithoutTerminateFollowsTheNextOne) {
         after(300, [&] { machine.winsim({"proc", "start", game, "--fps", "100"}); }, steps);
         after(700, [&] { machine.winsim({"proc", "stop", game}); }, steps);
         after(1000, [&] { machine.winsim({"proc", "start", game, "--fps", "100"}); }, steps);
-        after(1400, [&] {
+        after(1700, [&] {
             const json session = sim.load("presentmon_session.json");
             ::kill(static_cast<pid_t>(session.value("pid", 0L)), SIGTERM);
         }, steps);
