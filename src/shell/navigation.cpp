@@ -47,8 +47,9 @@ void open_externally(ShellState& state, const std::string& url) {
     if (state.view == nullptr || url.empty()) return;
     const char* page = webkit_web_view_get_uri(state.view);
     const nlohmann::json args = {{"url", url}};
-    const OperationCall call{"opener", "open_url", webview_label(state.view),
-                             url_origin(page == nullptr ? "" : page), args};
+    const std::string label = webview_label(state.view);
+    const std::string origin(url_origin(page == nullptr ? "" : page));
+    const OperationCall call{"opener", "open_url", label, origin, args};
     if (!admit(*state.context.grant, call)) return;
     if (const PluginOperation* op = state.plugins.find("opener", "open_url")) (*op)(args, state.plugin_context);
 }
