@@ -1,6 +1,7 @@
 #include "main/dispatcher.hpp"
 
 #include "boost/boost_commands.hpp"
+#include "main/json_text.hpp"
 #include "monitor/monitor_commands.hpp"
 #include "setup/setup_commands.hpp"
 
@@ -230,7 +231,7 @@ const Command* find_command(std::string_view name) {
 PageAnswer page_answer(const CommandResult& result) {
     if (!result) return {false, json_string(result.error())};
     try {
-        return {true, result->dump()};
+        return {true, compact_json_text(*result)};
     } catch (const nlohmann::json::exception& error) {
         return {false, json_string(error.what())};
     }
