@@ -145,7 +145,10 @@ TEST_P(PresentMonForms, RowsAtTheGamesFrameRateUntilTheGameEnds) {
 INSTANTIATE_TEST_SUITE_P(
     BothForms, PresentMonForms,
     testing::Values(FormCase{"1.x", header_1x, "msBetweenPresents"},
-                    FormCase{"2.x", header_2x, "MsBetweenPresents"}));
+                    FormCase{"2.x", header_2x, "MsBetweenPresents"}),
+    [](const testing::TestParamInfo<FormCase>& info) {
+        return std::string(info.param.form[0] == '1' ? "form_1x" : "form_2x");
+    });
 
 TEST(PresentMon, WritesNothingBeforeTheFirstFrame) {
     const TestMachine machine;
@@ -162,10 +165,15 @@ TEST(PresentMon, WaitsForTheGameAndWithoutTerminateFollowsTheNextOne) {
     const sim::Machine sim = machine.machine();
     const std::vector<std::string> args = {"/PROCESS_NAME", "fivem_b3095_gtaprocess.exe", "--Output_Stdout"};
     const test::ProgramRun run = run_presentmon(args, [&](auto& steps) {
-        after(300, [&] { machine.winsim({"proc", "start", game, "--fps", "100"}); }, steps);
-        after(700, [&] { machine.winsim({"proc", "stop", game}); }, steps);
-        after(1000, [&] { machine.winsim({"proc", "start", game, "--fps", "100"}); }, steps);
-        after(1700, [&] {
+        // One thread, so the steps keep their order however slow each one is.
+        after(300, [&] {
+            const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+            machine.winsim({"proc", "start", game, "--fps", "100"});
+            pause(600);
+            machine.winsim({"proc", "stop", game});
+            pause(400);
+            machine.winsim({"proc", "start", game, "--fps", "100"});
+            pause(1500);
             const json session = sim.load("presentmon_session.json");
             ::kill(static_cast<pid_t>(session.value("pid", 0L)), SIGTERM);
         }, steps);
