@@ -1,5 +1,6 @@
 // The frame-time reader on fixed PresentMon texts.
 #include "monitor/frame_time_reader.hpp"
+#include "presentmon_headers.hpp"
 
 #include "../support/test_machine.hpp"
 
@@ -12,14 +13,6 @@
 namespace norvik::monitor {
 namespace {
 
-constexpr const char* header_1x =
-    "Application,ProcessID,SwapChainAddress,Runtime,SyncInterval,PresentFlags,Dropped,"
-    "TimeInSeconds,msInPresentAPI,msBetweenPresents,AllowsTearing,PresentMode,"
-    "msUntilRenderComplete,msUntilDisplayed,msBetweenDisplayChange";
-constexpr const char* header_2x =
-    "Application,ProcessID,SwapChainAddress,PresentRuntime,SyncInterval,PresentFlags,"
-    "AllowsTearing,PresentMode,TimeInMs,MsBetweenSimulationStart,MsBetweenPresents,"
-    "MsBetweenDisplayChange,MsInPresentAPI,MsUntilDisplayed";
 
 // A 1.x row with the given Dropped and msBetweenPresents fields.
 std::string row_1x(const std::string& dropped, const std::string& ms) {

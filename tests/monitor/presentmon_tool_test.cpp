@@ -1,5 +1,6 @@
 // The simulated PresentMon as the capture runs it: its CSV on standard output.
 #include "invoke_session.hpp"
+#include "presentmon_headers.hpp"
 
 #include "../support/test_machine.hpp"
 
@@ -25,14 +26,6 @@ using test::TestMachine;
 constexpr const char* game = "FiveM_b3095_GTAProcess.exe";
 const std::vector<std::string> capture_args = {"-process_name", game, "-output_stdout",
                                                "-stop_existing_session", "-terminate_on_proc_exit"};
-constexpr const char* header_1x =
-    "Application,ProcessID,SwapChainAddress,Runtime,SyncInterval,PresentFlags,Dropped,"
-    "TimeInSeconds,msInPresentAPI,msBetweenPresents,AllowsTearing,PresentMode,"
-    "msUntilRenderComplete,msUntilDisplayed,msBetweenDisplayChange";
-constexpr const char* header_2x =
-    "Application,ProcessID,SwapChainAddress,PresentRuntime,SyncInterval,PresentFlags,"
-    "AllowsTearing,PresentMode,TimeInMs,MsBetweenSimulationStart,MsBetweenPresents,"
-    "MsBetweenDisplayChange,MsInPresentAPI,MsUntilDisplayed";
 
 fs::path presentmon() { return test::winsim_path().parent_path() / "binaries" / "PresentMon.exe"; }
 

@@ -2,6 +2,8 @@
 // Helpers of the plugin tests: temporary folders, files, environment
 // variables, and running tools (openssl, minisign) as processes.
 
+#include "../support/test_machine.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -10,18 +12,8 @@
 
 namespace norvik::plugins::test {
 
-// A fresh folder below the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using norvik::test::read_file;
+using norvik::test::TempDir;
 
 // Sets an environment variable while it lives and restores the old value.
 class ScopedEnv {
@@ -36,7 +28,7 @@ private:
     std::optional<std::string> old_;
 };
 
-std::string read_file(const std::filesystem::path& path);
+// Writes a file (and its folders); `executable` adds the owner's execute right.
 void write_file(const std::filesystem::path& path, const std::string& bytes, bool executable = false);
 
 // Waits until the file exists and is not empty; its content, or nothing.
