@@ -246,6 +246,67 @@ private:
 // (FlushFileBuffers on the folder's handle).
 Result<void> flush_folder(const std::filesystem::path& folder);
 
+// ---- file work ---------------------------------------------------------------------
+
+// The whole file (CreateFileW + ReadFile). 2 when it is missing; a folder is
+// not a file and fails.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+// Replaces `target` with `bytes` so that after a crash it holds either its
+// old or its new bytes: writes a temporary sibling of this call's own (a
+// unique name, so two writers never share one), flushes it, renames it over
+// the target (MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH) and flushes the folder. On failure the temporary
+// file is removed and the target is as it was.
+Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes);
+
+// Copies a file's bytes to `to`, which is created or replaced (CopyFileW).
+Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a file, or a link as itself (DeleteFileW / RemoveDirectoryW on a
+// junction); 2 when it is missing.
+Result<void> remove_file(const std::filesystem::path& path);
+
+// Renames a file or folder; fails when `to` exists (MoveFileExW without
+// flags).
+Result<void> rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// An exclusive lock between processes, held on a lock file (created when
+// missing, never removed) until the FileLock is destroyed. `acquire` waits
+// for the lock (LockFileEx; flock here).
+class FileLock {
+public:
+    static Result<FileLock> acquire(const std::filesystem::path& lock_file);
+    FileLock(FileLock&&) noexcept;
+    FileLock& operator=(FileLock&&) noexcept;
+    ~FileLock();
+
+private:
+    explicit FileLock(std::intptr_t handle);
+    std::intptr_t handle_ = -1;
+};
+
+// ---- folder trees through open handles -------------------------------------------
+
+// Bytes of every file below a folder. Each folder is opened relative to its
+// parent's open handle, never through a link (a link counts 0, its listing
+// size), so the walk is whole at any depth and linear in the entries. Fails
+// when the folder itself cannot be opened; entries that cannot be read are
+// left out.
+Result<std::uint64_t> tree_size(const std::filesystem::path& folder);
+
+// Removes everything below a folder through open handles relative to their
+// parent: a link is removed as a link and never entered, even when a folder
+// is swapped for a link during the walk. The folder itself is removed too
+// unless `keep_folder`. Goes on past entries that cannot be removed and
+// returns the first failure.
+Result<void> remove_tree(const std::filesystem::path& folder, bool keep_folder);
+
+// Runs a program like run_tool, with `command_line` as the text that follows
+// the program's quoted path on its command line, passed unchanged (cmd reads
+// its command line its own way).
+Result<ToolRun> run_tool_raw(std::string_view program, std::string_view command_line);
+
 // ---- folder listing -------------------------------------------------------------
 
 // One entry as a folder listing reports it (FindFirstFileExW/FindNextFileW):

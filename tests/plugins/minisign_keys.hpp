@@ -17,7 +17,7 @@ public:
     explicit MinisignKeys(const std::filesystem::path& folder);
 
     std::string public_key_file() const;     // the two-line file
-    std::string public_key_setting() const;  // its Base64, 152 characters
+    std::string public_key_setting() const;  // its Base64
 
     // The whole .minisig file for `data`.
     std::string sign(const std::string& data, const SignOptions& options = {}) const;

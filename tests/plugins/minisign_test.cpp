@@ -71,7 +71,7 @@ TEST_F(Minisign, AcceptsWhatMinisignSigns) {
     auto crlf = keys.sign(data);
     for (std::size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, "\r");
     EXPECT_TRUE(verify(keys.public_key_file(), crlf, data));
-    EXPECT_EQ(keys.public_key_setting().size(), 152u);
+    EXPECT_EQ(decode_base64(keys.public_key_setting(), 1024).value_or(""), keys.public_key_file());
     const auto key = parse_minisign_public_key(keys.public_key_file());
     ASSERT_TRUE(key);
     EXPECT_NE(keys.public_key_file().find("minisign public key " + key_id_text(key->key_id)), std::string::npos);

@@ -1,5 +1,7 @@
 #include "minisign_keys.hpp"
 #include "plugin_test_support.hpp"
+#include "shell/plugins/base64.hpp"
+#include "shell/plugins/minisign.hpp"
 #include "shell/plugins/updater_settings.hpp"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,19 @@ TEST(UpdaterSettings, RefusesEndpointsThatAreNotHttpsLatestJson) {
     }
 }
 
+// minisign prints the key id without leading zeros, so this key's file, and
+// its setting, are shorter than most.
+TEST(UpdaterSettings, AcceptsAKeyWhoseIdPrintsShort) {
+    const std::string key_file =
+        "untrusted comment: minisign public key 81318224C66F4F\n"
+        "RWRPb8YkgjGBAI1xp43hx4uIgEa2WSqYlMlw3B22Q8GohtbSrwQ9hzod\n";
+    const std::string setting = encode_base64(key_file);
+    ASSERT_EQ(setting.size(), 148u);
+    const auto settings = make_updater_settings("https://updates.example.org/latest.json", setting);
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ(key_id_text(settings->public_key.key_id), "81318224C66F4F");
+}
+
 TEST(UpdaterSettings, RefusesPublicKeysThatAreNotMinisignKeys) {
     test::TempDir dir;
     const test::MinisignKeys keys(dir.path());
@@ -53,7 +68,7 @@ TEST(UpdaterSettings, RefusesPublicKeysThatAreNotMinisignKeys) {
     std::string bad_char = good;
     bad_char[70] = '*';
     const std::string two_line_text_of_wrong_kind = std::string(152, 'A');
-    for (const auto& key : {std::string(), good.substr(0, 151), good + "=", bad_char, two_line_text_of_wrong_kind}) {
+    for (const auto& key : {std::string(), good.substr(0, good.size() - 1), good + "=", bad_char, two_line_text_of_wrong_kind}) {
         EXPECT_FALSE(make_updater_settings(endpoint, key)) << key;
     }
 }

@@ -38,7 +38,8 @@ std::expected<MinisignSignature, std::string> parse_minisign_signature(std::stri
 std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig,
                                                  std::string_view data);
 
-// The key id as minisign prints it: 16 upper-case hex digits.
+// The key id as minisign prints it: upper-case hex of the little-endian
+// number, without leading zeros.
 std::string key_id_text(const MinisignKeyId& id);
 
 }  // namespace norvik::plugins

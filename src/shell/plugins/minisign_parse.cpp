@@ -98,10 +98,15 @@ std::string key_id_text(const MinisignKeyId& id) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     for (auto it = id.rbegin(); it != id.rend(); ++it) {
+        if (out.empty() && *it == 0) continue;
+        if (out.empty() && (*it >> 4) == 0) {
+            out += hex[*it];
+            continue;
+        }
         out += hex[*it >> 4];
         out += hex[*it & 0x0f];
     }
-    return out;
+    return out.empty() ? "0" : out;
 }
 
 }  // namespace norvik::plugins

@@ -10,6 +10,10 @@ namespace norvik::plugins {
 
 namespace {
 
+// A minisign public-key file is two short lines; its comment line varies in
+// length with the key id, so the setting's length is not fixed.
+constexpr std::size_t max_public_key_file_bytes = 1024;
+
 std::expected<void, std::string> check_endpoint(std::string_view endpoint) {
     const auto url = parse_https_url(endpoint);
     if (!url) return std::unexpected("the update endpoint is refused: " + url.error());
@@ -25,11 +29,7 @@ std::expected<void, std::string> check_endpoint(std::string_view endpoint) {
 std::expected<UpdaterSettings, std::string> make_updater_settings(std::string_view endpoint,
                                                                   std::string_view pubkey_base64) {
     if (auto ok = check_endpoint(endpoint); !ok) return std::unexpected(ok.error());
-    if (pubkey_base64.size() != 152) {
-        return std::unexpected("the updater's public key must have 152 characters, it has " +
-                               std::to_string(pubkey_base64.size()));
-    }
-    const auto file = decode_base64(pubkey_base64, 114);
+    const auto file = decode_base64(pubkey_base64, max_public_key_file_bytes);
     if (!file) return std::unexpected("the updater's public key is not valid Base64");
     auto key = parse_minisign_public_key(*file);
     if (!key) return std::unexpected("the updater's public key is not valid: " + key.error());

@@ -1,0 +1,127 @@
+// File work on the host: whole reads, durable replace, copy, removal, rename.
+#include "platform/platform.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+namespace norvik::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+OsError errno_error(int error) { return os_error(std::error_code(error, std::generic_category())); }
+OsError last_error() { return errno_error(errno); }
+
+// Closes a descriptor when it leaves scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+Result<void> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_error());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+// A sibling name no other writer, in this process or another, uses now.
+fs::path unique_sibling(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    fs::path temporary = target;
+    temporary += "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    return temporary;
+}
+
+Result<void> write_flushed(const fs::path& path, std::string_view bytes) {
+    Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+    if (file.fd < 0) return std::unexpected(last_error());
+    if (auto written = write_all(file.fd, bytes); !written) return written;
+    if (::fsync(file.fd) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+}  // namespace
+
+Result<std::string> read_file(const fs::path& path) {
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return std::unexpected(last_error());
+    struct stat facts {};
+    if (::fstat(file.fd, &facts) != 0) return std::unexpected(last_error());
+    if (!S_ISREG(facts.st_mode)) return std::unexpected(errno_error(EISDIR));
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_error());
+        }
+        if (n == 0) return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+Result<void> replace_file(const fs::path& target, std::string_view bytes) {
+    const fs::path temporary = unique_sibling(target);
+    auto written = write_flushed(temporary, bytes);
+    if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = std::unexpected(last_error());
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return written;
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    return flush_folder(folder);
+}
+
+Result<void> copy_file(const fs::path& from, const fs::path& to) {
+    Descriptor source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (source.fd < 0) return std::unexpected(last_error());
+    struct stat facts {};
+    if (::fstat(source.fd, &facts) != 0) return std::unexpected(last_error());
+    if (!S_ISREG(facts.st_mode)) return std::unexpected(errno_error(EISDIR));
+    Descriptor target{::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+    if (target.fd < 0) return std::unexpected(last_error());
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(source.fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_error());
+        }
+        if (n == 0) return {};
+        if (auto written = write_all(target.fd, std::string_view(chunk, static_cast<std::size_t>(n))); !written) {
+            return written;
+        }
+    }
+}
+
+Result<void> remove_file(const fs::path& path) {
+    if (::unlink(path.c_str()) == 0) return {};
+    return std::unexpected(last_error());
+}
+
+Result<void> rename_path(const fs::path& from, const fs::path& to) {
+    // renameat2(RENAME_NOREPLACE) is not in every libc; link-free check first.
+    struct stat facts {};
+    if (::lstat(to.c_str(), &facts) == 0) return std::unexpected(errno_error(EEXIST));
+    if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+}  // namespace norvik::platform
