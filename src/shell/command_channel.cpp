@@ -58,6 +58,13 @@ ChannelReply serve_command(const Channel& channel, const std::string& name, nloh
     return {reply->ok ? 200 : 400, reply->json, false};
 }
 
+// The command runs later on the command thread; the channel outlives it.
+ChannelRoute command_route(const Channel& channel, std::string name, nlohmann::json args) {
+    return {std::nullopt, {}, [&channel, name = std::move(name), args = std::move(args)] {
+        return serve_command(channel, name, args);
+    }};
+}
+
 }  // namespace
 
 std::optional<std::string> percent_decode(std::string_view text) {
@@ -101,12 +108,13 @@ ChannelRoute route_channel(const Channel& channel, const ChannelRequest& request
         }
     }
     if (name->starts_with(plugin_prefix)) return serve_plugin(channel, request, *name, args);
-    return {serve_command(channel, *name, std::move(args)), {}};
+    return command_route(channel, std::move(*name), std::move(args));
 }
 
 ChannelReply serve_channel(const Channel& channel, const ChannelRequest& request) {
     auto route = route_channel(channel, request);
     if (route.reply) return std::move(*route.reply);
+    if (route.command) return route.command();
     return route.worker();
 }
 

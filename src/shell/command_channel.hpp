@@ -46,20 +46,22 @@ struct Channel {
 // application origin and the web view "main".
 std::expected<void, std::string> check_request(const ChannelRequest& request, std::string_view key);
 
-// A request's way: either its reply, or work to run on a worker thread that
-// makes the reply (a plugin's network operation).
+// A request's way: its reply, or work that makes the reply: a plugin's
+// network operation for a worker thread, or a program command for the
+// command thread.
 struct ChannelRoute {
     std::optional<ChannelReply> reply;
     std::function<ChannelReply()> worker;
+    std::function<ChannelReply()> command = {};
 };
 
-// Checks the request and serves it on the calling (main) thread, except a
-// worker operation, which it hands back as work. Replies: 200 with the JSON
-// answer, 400 with the error as a JSON string, 403 when a check refuses the
-// request (nothing runs then).
+// Checks the request and serves a shell operation on the calling (main)
+// thread; a worker operation or a program command it hands back as work.
+// Replies: 200 with the JSON answer, 400 with the error as a JSON string,
+// 403 when a check refuses the request (nothing runs then).
 ChannelRoute route_channel(const Channel& channel, const ChannelRequest& request);
 
-// route_channel with any worker part run at once.
+// route_channel with any worker or command part run at once.
 ChannelReply serve_channel(const Channel& channel, const ChannelRequest& request);
 
 // "%XX" escapes decoded; absent on a malformed escape.

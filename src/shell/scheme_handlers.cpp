@@ -1,10 +1,13 @@
 // The application scheme (the embedded page) and the ipc scheme (the
-// command channel), both answered on the main thread.
+// command channel), both answered on the main thread. Program commands run on
+// the command thread; their replies come back to the main thread.
 
 #include "shell/asset_server.hpp"
 #include "shell/shell_state.hpp"
 
 #include <libsoup/soup.h>
+
+#include <memory>
 
 namespace norvik::shell {
 
@@ -92,10 +95,39 @@ void free_worker_job(gpointer data) {
     delete job;
 }
 
+// A program command on its way: made on the main thread, run on the command
+// thread, answered and freed on the main thread.
+struct CommandJob {
+    WebKitURISchemeRequest* request;  // owned reference
+    std::function<ChannelReply()> work;
+    ChannelReply reply;
+
+    ~CommandJob() { g_object_unref(request); }
+};
+
+gboolean deliver_command_reply(gpointer data) {
+    const std::unique_ptr<CommandJob> job(static_cast<CommandJob*>(data));
+    send_reply(job->request, job->reply);
+    return G_SOURCE_REMOVE;
+}
+
+void run_on_command_thread(ShellState& state, WebKitURISchemeRequest* request, std::function<ChannelReply()> work) {
+    auto job = std::make_unique<CommandJob>(static_cast<WebKitURISchemeRequest*>(g_object_ref(request)),
+                                            std::move(work), ChannelReply{});
+    state.commands.post([job = std::move(job)]() mutable {
+        job->reply = job->work();
+        g_idle_add_full(G_PRIORITY_DEFAULT, deliver_command_reply, job.release(), nullptr);
+    });
+}
+
 void answer_call(ShellState& state, PendingCall& pending) {
     ChannelRoute route = route_channel(state.channel, pending.call);
     if (route.reply) {
         send_reply(pending.request, *route.reply);
+        return;
+    }
+    if (route.command) {
+        run_on_command_thread(state, pending.request, std::move(route.command));
         return;
     }
     auto* job = new WorkerJob{static_cast<WebKitURISchemeRequest*>(g_object_ref(pending.request)), std::move(route.worker), {}};

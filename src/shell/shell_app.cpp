@@ -23,13 +23,22 @@ std::expected<std::filesystem::path, std::string> program_folder() {
     return *dir;
 }
 
+gboolean load_page(gpointer data) {
+    auto& state = *static_cast<ShellState*>(data);
+    if (state.view == nullptr) return G_SOURCE_REMOVE;  // closed during the hook
+    webkit_web_view_load_uri(state.view, (std::string(app_origin) + "/" + state.context.config.windows[0].start_page).c_str());
+    return G_SOURCE_REMOVE;
+}
+
+// The window paints while the setup hook runs on the command thread. The page
+// loads only after the hook, so it runs before any command is served.
 gboolean on_loop_started(gpointer data) {
     auto& state = *static_cast<ShellState*>(data);
     create_main_window(state);
-    // No page request can arrive before the page loads, so the hook runs
-    // before any command is served.
-    if (state.setup) state.setup();
-    webkit_web_view_load_uri(state.view, (std::string(app_origin) + "/" + state.context.config.windows[0].start_page).c_str());
+    state.commands.post([&state] {
+        if (state.setup) state.setup();
+        g_idle_add_full(G_PRIORITY_DEFAULT, load_page, &state, nullptr);
+    });
     return G_SOURCE_REMOVE;
 }
 
@@ -44,6 +53,8 @@ int App::run() {
     const auto command_line = plugins::capture_command_line(state_->options.argv);
     g_idle_add_full(G_PRIORITY_HIGH, on_loop_started, state_.get(), nullptr);
     gtk_main();
+    // A command still running finishes; queued ones are dropped.
+    state_->commands.stop();
     if (state_->restart) {
         const auto failed = plugins::exec_program(command_line);  // returns only on failure
         if (!failed) std::fprintf(stderr, "%s\n", failed.error().c_str());

@@ -1,7 +1,9 @@
 #pragma once
-// The running shell's state, shared by its GTK callbacks (main thread only).
+// The running shell's state, shared by its GTK callbacks (main thread only;
+// the command thread reads only `channel` and `setup`).
 
 #include "shell/app_origin.hpp"
+#include "shell/command_thread.hpp"
 #include "shell/shell_app.hpp"
 
 #include <gtk/gtk.h>
@@ -34,6 +36,9 @@ struct ShellState {
     guint queue_source = 0;
     int exit_code = 0;
     bool restart = false;
+    // Runs the setup hook, then every program command; stopped before the
+    // rest of the state goes.
+    CommandThread commands;
 };
 
 // The label of the web view; empty for one the shell did not make.

@@ -327,3 +327,125 @@ describe('Monitor tab', () => {
     expect(bridge.names()).not.toContain('monitor_reset');
   });
 });
+
+describe('a control whose call is out takes no second click', () => {
+  const scan = {
+    fivem_found: true, app_dir: null, settings_kind: 'none', last_preset: null, vram_mb: 0, windows: true,
+    caches: [{ id: 'logs', label: 'Logs', path: 'C:\\logs', bytes: 4096, safe: true }],
+    tweaks: [{ id: 'game_dvr', label: 'Game DVR off', on: false, available: true }],
+  };
+  const ramdisk = { active: false, imdisk: true, letter: null, windows: true };
+
+  // A bridge whose `held` commands answer only when released, in call order.
+  function held_bridge(handlers, held) {
+    const waiting = [];
+    const wrapped = { ...handlers };
+    for (const name of held) {
+      wrapped[name] = (args) => new Promise((resolve) => waiting.push(() => resolve(handlers[name](args))));
+    }
+    const bridge = install_bridge(wrapped);
+    return { ...bridge, release: () => waiting.shift()(), count: (n) => bridge.names().filter((c) => c === n).length };
+  }
+
+  test('Setup: Clean selected, a tweak switch and Restore originals', async () => {
+    const bridge = held_bridge({
+      setup_scan: () => scan,
+      ramdisk_status: () => ramdisk,
+      clean_cache: ({ ids }) => ({ freed_bytes: 4096, cleaned: ids }),
+      set_tweak: () => null,
+      restore_setup_backups: () => ['C:\\a'],
+    }, ['clean_cache', 'set_tweak', 'restore_setup_backups']);
+    vi.stubGlobal('confirm', () => true);
+    view = render(SetupTab);
+    await settle();
+    const clean = view.$('.cfoot .btn');
+    clean.click();
+    clean.dispatchEvent(new MouseEvent('click')); // the second click of a double click, before any render
+    await settle();
+    expect(bridge.count('clean_cache')).toBe(1);
+    bridge.release();
+    await settle();
+    expect(view.text('.msg')).toBe('Cleaned 1 locations — 4 KB freed.');
+
+    const sw = view.$('.trow .sw');
+    sw.click();
+    sw.click();
+    await settle();
+    expect(bridge.count('set_tweak')).toBe(1);
+    bridge.release();
+    await settle();
+    sw.click(); // answered: the switch takes clicks again
+    await settle();
+    expect(bridge.count('set_tweak')).toBe(2);
+    bridge.release();
+
+    const restore = view.$('.head .btn.ghost');
+    restore.click();
+    restore.click();
+    await settle();
+    expect(bridge.count('restore_setup_backups')).toBe(1);
+    bridge.release();
+    await settle();
+    expect(view.text('.msg')).toBe('Restored 1 original file(s).');
+    vi.unstubAllGlobals();
+  });
+
+  test('Monitor: Start stays disabled until a poll shows the running monitor; record buttons too', async () => {
+    let started = false;
+    const bridge = held_bridge({
+      monitor_start: () => {
+        if (started) throw 'Monitor already running';
+        started = true;
+        return 'FiveM_GTAProcess.exe';
+      },
+      monitor_stats: () => (started
+        ? { running: true, proc: 'FiveM_GTAProcess.exe', fps: 60, low1: 50, series: [16, 17] }
+        : { running: false, proc: '', fps: 0, low1: 0, series: [] }),
+      monitor_reset: () => null,
+    }, ['monitor_start', 'monitor_reset']);
+    view = render(MonitorTab);
+    const start = view.$('.head .btn');
+    start.click();
+    start.click();
+    await settle();
+    expect(start.disabled).toBe(true);
+    expect(bridge.count('monitor_start')).toBe(1);
+    bridge.release();
+    await settle();
+    // The start's own poll has shown the monitor running, before the timer's first.
+    expect(bridge.count('monitor_stats')).toBe(1);
+    expect(view.text('.head .btn')).toBe('Stop');
+    expect(view.text('.msg')).toBe('');
+
+    const record = view.$$('.bcard .btn')[0];
+    record.click();
+    record.click();
+    await settle();
+    expect(bridge.count('monitor_reset')).toBe(1);
+    bridge.release();
+    await settle();
+    expect(record.textContent.trim()).toBe('Recording 30s…');
+  });
+
+  test('Boost: the auto switch', async () => {
+    let auto = false;
+    const bridge = held_bridge({
+      boost_status: () => ({ ...idle, auto_boost: auto }),
+      set_auto_boost: ({ on }) => {
+        auto = on;
+        return null;
+      },
+    }, ['set_auto_boost']);
+    view = render(BoostTab);
+    await settle();
+    const sw = view.$('.auto .sw');
+    sw.click();
+    sw.click();
+    await settle();
+    expect(bridge.count('set_auto_boost')).toBe(1);
+    bridge.release();
+    await settle();
+    expect(sw.classList.contains('on')).toBe(true);
+    expect(bridge.calls.filter(([n]) => n === 'set_auto_boost')).toEqual([['set_auto_boost', { on: true }]]);
+  });
+});

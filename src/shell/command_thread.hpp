@@ -1,0 +1,36 @@
+#pragma once
+// The one thread that runs program commands: jobs run one at a time, in the
+// order they were posted, never on the thread that posts them.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace norvik::shell {
+
+class CommandThread {
+public:
+    CommandThread();
+    CommandThread(const CommandThread&) = delete;
+    CommandThread& operator=(const CommandThread&) = delete;
+    ~CommandThread();  // stop()
+
+    // Queues a job behind the ones already posted; false when it is dropped
+    // because stop() has begun.
+    bool post(std::move_only_function<void()> job);
+    // Lets the running job finish, drops the queued ones and joins the thread.
+    void stop();
+
+private:
+    void loop();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::move_only_function<void()>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace norvik::shell

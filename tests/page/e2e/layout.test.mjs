@@ -1,0 +1,152 @@
+// The page at the window's default and smallest sizes: outcomes in view,
+// equal benchmark columns without overflow, aligned preset buttons, no
+// sideways shift when a tab scrolls, focus rings and checkboxes that show.
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  launch, makeMachine, tempDir, winsimRun, sleep,
+  text, clickByText, openTab, until, untilText, screenshot,
+} from './page_harness.mjs';
+
+const ADAPTERS = 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}';
+let run;
+
+before(async () => {
+  const machine = makeMachine();
+  winsimRun(machine, ['reg', 'delete', ADAPTERS]); // Auto-tune then fails
+  run = await launch({ machine, dataHome: tempDir() });
+});
+
+after(async () => { await run?.quit(); });
+
+// Sets the window's inner size (there is no window frame under Xvfb).
+async function resize(d, width, height) {
+  await d.manage().window().setRect({ width, height });
+  await until(`the window at ${width}x${height}`, () => d.executeScript(
+    'return innerWidth === arguments[0] && innerHeight === arguments[1]', width, height));
+  await sleep(100); // layout of the new size
+}
+
+const rects = (d, css) => d.executeScript(`return [...document.querySelectorAll(arguments[0])].map((e) => {
+  const r = e.getBoundingClientRect();
+  return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width };
+});`, css);
+
+// Elements of the main area that reach beyond their card or the area itself.
+const overflowing = (d) => d.executeScript(`const main = document.querySelector('main');
+  const out = [];
+  if (main.scrollWidth > main.clientWidth) out.push('main ' + main.scrollWidth + ' > ' + main.clientWidth);
+  for (const card of main.querySelectorAll('.card')) {
+    const c = card.getBoundingClientRect();
+    for (const e of card.querySelectorAll('*')) {
+      const r = e.getBoundingClientRect();
+      if (r.width > 0 && (r.left < c.left - 0.5 || r.right > c.right + 0.5)) {
+        out.push((e.className.baseVal ?? e.className) + ' ' + e.textContent.trim().slice(0, 30));
+      }
+    }
+  }
+  return out;`);
+
+test('at 1120 x 720 a failure of Auto-tune is shown inside the view', async () => {
+  const d = run.driver;
+  await resize(d, 1120, 720);
+  await openTab(d, 'Setup');
+  await until('the first scan', async () => (await text(d, '.autocard .btn')) === 'Auto-tune'
+    && !(await d.executeScript("return document.querySelector('.autocard .btn').disabled")));
+  await clickByText(d, '.autocard .btn', 'Auto-tune');
+  await untilText(d, '.msg', 'Could not read GPU VRAM');
+  const [msg] = await rects(d, '.msg');
+  const [main] = await rects(d, 'main');
+  assert.equal(await d.executeScript("return document.querySelector('main').scrollTop"), 0, 'nothing scrolled');
+  assert.ok(msg.top >= main.top && msg.bottom <= main.bottom && msg.bottom <= 720, JSON.stringify(msg));
+  await screenshot(d, 'setup-failure-in-view');
+});
+
+test('at 940 x 600 the benchmark columns are equal and nothing overflows, also while recording', async () => {
+  const d = run.driver;
+  await resize(d, 940, 600);
+  await openTab(d, 'Monitor');
+  const widths = (await rects(d, '.bgrid .bcard')).map((r) => r.width);
+  assert.equal(widths.length, 3);
+  assert.ok(Math.max(...widths) - Math.min(...widths) <= 2, `columns ${widths}`);
+  assert.deepEqual(await overflowing(d), []);
+  // The longest label a record button shows.
+  await d.executeScript(`const b = document.querySelector('.bcard .btn');
+    b.lastChild.textContent = ' Recording 30s…';`);
+  assert.deepEqual(await overflowing(d), []);
+  await screenshot(d, 'monitor-940');
+
+  await openTab(d, 'Setup');
+  await until('the preset cards', async () => (await rects(d, '.pcard')).length === 3);
+  const presets = (await rects(d, '.pcard')).map((r) => r.width);
+  assert.ok(Math.max(...presets) - Math.min(...presets) <= 2, `preset columns ${presets}`);
+  assert.deepEqual(await overflowing(d), []);
+});
+
+test('the preset cards\' Apply buttons line up at every width', async () => {
+  const d = run.driver;
+  await openTab(d, 'Setup');
+  for (const width of [940, 1000, 1120, 1300, 1600]) {
+    await resize(d, width, 720);
+    const tops = (await rects(d, '.pcard .btn')).map((r) => r.top);
+    assert.equal(tops.length, 3);
+    assert.ok(Math.max(...tops) - Math.min(...tops) <= 0.5, `at ${width}: ${tops}`);
+  }
+  await resize(d, 1120, 720);
+});
+
+test('the content does not shift when a tab scrolls, and the chart caption has a backing', async () => {
+  const d = run.driver;
+  await resize(d, 1120, 720);
+  await openTab(d, 'Boost');
+  const scrolls = () => d.executeScript("const m = document.querySelector('main'); return m.scrollHeight > m.clientHeight");
+  assert.equal(await scrolls(), false);
+  const [boostHead] = await rects(d, '.head');
+  await openTab(d, 'Setup');
+  await until('the scan', async () => (await rects(d, '.pcard')).length === 3);
+  assert.equal(await scrolls(), true);
+  const [setupHead] = await rects(d, '.head');
+  assert.deepEqual([setupHead.left, setupHead.right], [boostHead.left, boostHead.right]);
+
+  await openTab(d, 'Monitor');
+  const caption = await d.executeScript("return getComputedStyle(document.querySelector('.chart .cl')).backgroundColor");
+  assert.notEqual(caption, 'rgba(0, 0, 0, 0)');
+});
+
+test('keyboard focus shows an accent ring that follows the control; a click shows none', async () => {
+  const d = run.driver;
+  await openTab(d, 'Boost');
+  await untilText(d, '.hintline', 'PRESS TO ENGAGE', 30000);
+  const ring = () => d.executeScript(`const e = document.activeElement, s = getComputedStyle(e);
+    return { cls: e.className.split(' ')[0], style: s.outlineStyle, color: s.outlineColor, radius: s.borderTopLeftRadius };`);
+  // Tab from the start of the page: the three navigation items, then the dial.
+  await d.executeScript('document.activeElement.blur()');
+  const tab = () => d.actions().sendKeys('\uE004').perform();
+  for (let i = 0; i < 4; i++) await tab();
+  assert.deepEqual(await ring(), { cls: 'dial', style: 'solid', color: 'rgb(53, 224, 255)', radius: '50%' });
+  await screenshot(d, 'boost-dial-focus');
+  await tab();
+  assert.deepEqual(await ring(), { cls: 'sw', style: 'solid', color: 'rgb(53, 224, 255)', radius: '999px' });
+
+  await clickByText(d, 'nav .nitem', 'Setup');
+  const clicked = await ring();
+  assert.equal(clicked.cls, 'nitem');
+  assert.equal(clicked.style, 'none');
+});
+
+test('cache checkboxes are drawn in the page\'s colours, ticked or not', async () => {
+  const d = run.driver;
+  await openTab(d, 'Setup');
+  await until('the cache rows', async () => (await rects(d, '.crow input')).length > 0);
+  const boxes = await d.executeScript(`return [...document.querySelectorAll('.crow input')].map((b) => {
+    const s = getComputedStyle(b);
+    return [b.checked, s.backgroundColor, s.borderTopColor, b.getBoundingClientRect().width];
+  });`);
+  const ticked = boxes.find(([checked]) => checked);
+  const unticked = boxes.find(([checked]) => !checked);
+  assert.deepEqual(ticked.slice(1), ['rgb(53, 224, 255)', 'rgb(53, 224, 255)', 16]);
+  assert.deepEqual(unticked.slice(1), ['rgb(13, 17, 25)', 'rgba(120, 150, 190, 0.2)', 16]);
+  await d.executeScript("document.querySelector('.crow').scrollIntoView({ block: 'center' })");
+  await screenshot(d, 'setup-checkboxes');
+});
