@@ -201,6 +201,30 @@ TEST(BoostOff, RevertsThePriorityBeforeAnyToolRuns) {
     EXPECT_EQ(ifeo_key_of(machine, "FiveM.exe")["keys"][0]["values"][0]["data"], "01000000");
 }
 
+TEST(BoostOff, WritesTheCoreParkingValueBackIntoThePlanItNames) {
+    const std::string setting = " 54533251-82be-4824-96c1-47b60b740d00 0cc5b647-c1df-4637-891a-dec35c318583";
+    const struct {
+        const char* case_name;
+        std::string journal;
+        std::vector<std::string> runs;
+    } cases[] = {
+        {"written before plans were named", R"([{"kind":"CoreParking","old_min_percent":40}])",
+         {"powercfg -setacvalueindex SCHEME_CURRENT" + setting + " 40", "powercfg -setactive SCHEME_CURRENT"}},
+        {"named plan, hidden before",
+         std::string(R"([{"kind":"CoreParking","old_min_percent":40,"scheme":")") + high_perf_guid + R"(","was_hidden":true}])",
+         {std::string("powercfg -setacvalueindex ") + high_perf_guid + setting + " 40", "powercfg -setactive SCHEME_CURRENT",
+          "powercfg -attributes" + setting + " +ATTRIB_HIDE"}},
+        {"no old value, visible before", R"([{"kind":"CoreParking","old_min_percent":null,"was_hidden":false}])", {}},
+    };
+    for (const auto& c : cases) {
+        test::TestMachine machine({"--demo", "--admin"});
+        write_journal(machine, c.journal);
+        EXPECT_EQ(machine.invoke({"boost_off", "{}"}), std::vector<std::string>{"ok []"}) << c.case_name;
+        EXPECT_EQ(tool_runs(machine), c.runs) << c.case_name;
+        EXPECT_FALSE(fs::exists(machine.data_dir() / "journal.json")) << c.case_name;
+    }
+}
+
 TEST(BoostOff, SkipsUndosWithNothingToDo) {
     test::TestMachine machine({"--demo", "--admin"});
     write_journal(machine, R"([{"kind":"Service","name":"wuauserv","was_running":false},)"
