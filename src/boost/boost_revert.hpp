@@ -11,8 +11,8 @@
 
 namespace norvik::boost {
 
-// One line per undo that did not happen, and one when the CPU priority root
-// cannot be opened.
+// One line per undo that did not happen (the tool could not start, or ran
+// and refused), and one when the CPU priority root cannot be opened.
 using RestoreWarnings = std::vector<std::string>;
 
 struct RestoreOutcome {
@@ -32,9 +32,9 @@ RestoreOutcome restore_journal(const Entries& entries, const BoostWaits& waits);
 // entry whose registry change failed.
 void restore_priorities(const Entries& entries, std::vector<bool>& done, RestoreWarnings& warnings);
 
-// The undo of a service the boost stopped: waits while it is still stopping,
-// then starts it. Nothing when it runs again (or no longer exists, which
-// `line` then tells), else the failure line.
+// The undo of a service the boost stopped: waits (bounded) while it is still
+// stopping, then starts it. Done when it runs or starts again, and when it no
+// longer exists (with a line); otherwise kept, with the failure line.
 struct ServiceUndo {
     bool done = false;
     std::optional<std::string> line;

@@ -50,10 +50,11 @@ std::optional<std::string> parse_service_state_word(std::string_view output);
 
 // The AC value index of a setting in `powercfg /query` output, read from the
 // structure of the setting's block: the block starts at the line that names
-// the setting's GUID and ends at an empty line; its two index lines are the
-// lines at the indentation of that first line whose value (after the last
-// colon) is a hexadecimal number, AC first. The labels' words are not read,
-// so any display language reads the same.
+// the setting's GUID and ends at an empty line; the lines that describe the
+// possible values are indented deeper, and the first line back at the
+// indentation of the GUID line is the AC index (the DC index follows). Its
+// value after the last colon is read as hexadecimal ("0x" prefixes dropped).
+// The labels' words are not read, so any display language reads the same.
 std::optional<std::uint32_t> parse_ac_setting_index(std::string_view output,
                                                     std::string_view setting_guid);
 

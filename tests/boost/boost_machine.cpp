@@ -156,17 +156,24 @@ PacedInvoke::~PacedInvoke() {
 }
 
 std::string PacedInvoke::ask(const std::string& line) {
+    send(line);
+    return receive();
+}
+
+void PacedInvoke::send(const std::string& line) {
     const std::string text = line + "\n";
     if (::write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         ADD_FAILURE() << "cannot write to norvik-invoke";
-        return {};
     }
+}
+
+std::string PacedInvoke::receive() {
     char buffer[4096];
     while (pending_.find('\n') == std::string::npos) {
         const ssize_t n = ::read(from_child_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ADD_FAILURE() << "norvik-invoke ended before answering " << line;
+            ADD_FAILURE() << "norvik-invoke ended before answering";
             return {};
         }
         pending_.append(buffer, static_cast<std::size_t>(n));

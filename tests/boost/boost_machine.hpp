@@ -57,6 +57,9 @@ public:
 
     // Sends "NAME JSON" and returns the answer line.
     std::string ask(const std::string& line);
+    // The two halves of ask, for commands of two instances at once.
+    void send(const std::string& line);
+    std::string receive();
 
 private:
     int pid_ = -1;

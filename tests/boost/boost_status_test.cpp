@@ -74,6 +74,26 @@ TEST(BoostStatus, TwoInstancesShareOneBoostAndEitherRevertsIt) {
     }
 }
 
+TEST(BoostStatus, TwoBoostsAtOnceApplyOneAndTheJournalKeepsTheStateFromBefore) {
+    test::TestMachine machine({"--demo", "--admin"});
+    const json before = boost_snapshot(machine);
+    PacedInvoke a(machine);
+    PacedInvoke b(machine);
+    a.send("boost_on {}");
+    b.send("boost_on {}");
+    const std::string answers[] = {a.receive(), b.receive()};
+    const int applied = (answers[0].starts_with("ok [{") ? 1 : 0) + (answers[1].starts_with("ok [{") ? 1 : 0);
+    EXPECT_EQ(applied, 1) << answers[0] << "\n" << answers[1];
+    EXPECT_TRUE(answers[0] == "err \"Boost already active\"" || answers[1] == "err \"Boost already active\"");
+    // One boost's journal: the plan and the services as they were before any boost.
+    const json journal = journal_json(machine);
+    ASSERT_TRUE(journal.is_array());
+    EXPECT_EQ(journal[0], (json{{"kind", "PowerPlan"}, {"old_guid", balanced_guid}}));
+    EXPECT_EQ(b.ask("boost_off {}"), "ok []");
+    EXPECT_EQ(a.ask("boost_off {}"), "ok []");
+    EXPECT_EQ(boost_snapshot(machine), before);
+}
+
 TEST(SetAutoBoost, StoresTheChoiceThatBoostStatusReports) {
     test::TestMachine machine;
     const fs::path session = machine.data_dir() / "session.json";
