@@ -164,18 +164,40 @@ std::vector<std::string> revert_args(Revert path) {
 }
 
 struct RevertOutcome {
-    bool boosted = false;
     int revert_exit = 0;
-    json before;
     json after;
     bool journal_left = false;
 };
 
-// Boosts, then kills the revert at the point, then starts again.
+// The state files and the journal of one boosted crash machine, with its
+// snapshot from before the boost: every kill machine starts from a copy, so
+// the boost runs once.
+struct BoostedState {
+    json before;
+    std::vector<std::pair<std::string, json>> files;
+    std::string journal;
+};
+
+BoostedState boosted_state() {
+    const auto machine = crash_machine();
+    BoostedState state;
+    state.before = boost_snapshot(*machine);
+    EXPECT_EQ(machine->invoke({"boost_on", "{}"}).size(), 1u);
+    for (const char* file : {"registry.json", "power.json", "services.json"}) {
+        state.files.emplace_back(file, machine->machine().load(file));
+    }
+    state.journal = test::read_file(machine->data_dir() / "journal.json");
+    return state;
+}
+
+void copy_boosted(const test::TestMachine& machine, const BoostedState& state) {
+    for (const auto& [file, content] : state.files) machine.machine().store(file, content);
+    test::write_file(machine.data_dir() / "journal.json", state.journal);
+}
+
+// Kills the revert of the boosted machine at the point, then starts again.
 RevertOutcome kill_revert_and_recover(const test::TestMachine& machine, const RevertKill& point) {
     RevertOutcome outcome;
-    outcome.before = boost_snapshot(machine);
-    outcome.boosted = machine.invoke_run({"boost_on", "{}"}).exit_code == 0 && journal_json(machine).is_array();
     const std::uint64_t tools_so_far = machine.machine().counter("tool_runs");
     const bool tool = point.fault == std::string("kill_at_tool_run");
     set_faults(machine, {{point.fault, tool ? tools_so_far + point.n : point.n}, {"kill_when", point.when}});
@@ -187,32 +209,35 @@ RevertOutcome kill_revert_and_recover(const test::TestMachine& machine, const Re
     return outcome;
 }
 
-// How many tool runs and writes a whole revert makes on a boosted crash machine.
-std::pair<std::uint64_t, std::uint64_t> revert_counts(Revert path) {
+// How many tool runs and writes a whole revert makes on a boosted machine.
+std::pair<std::uint64_t, std::uint64_t> revert_counts(Revert path, const BoostedState& state) {
     const auto machine = crash_machine();
-    EXPECT_EQ(machine->invoke({"boost_on", "{}"}).size(), 1u);
+    copy_boosted(*machine, state);
     const std::uint64_t tools_before = machine->machine().counter("tool_runs");
     set_faults(*machine, {{"kill_at_write", 1000000}, {"kill_when", "before"}});  // counts writes
     EXPECT_EQ(machine->invoke_run(revert_args(path)).exit_code, 0);
     EXPECT_FALSE(std::filesystem::exists(machine->data_dir() / "journal.json"));
+    EXPECT_EQ(boost_snapshot(*machine), state.before);
     return {machine->machine().counter("tool_runs") - tools_before, machine->machine().counter("writes")};
 }
 
-TEST(BoostCrash, AKilledRevertIsFinishedByTheNextStart) {
+void kill_every_point_of_the_revert(Revert path) {
+    const BoostedState state = boosted_state();
+    const auto [tools, writes] = revert_counts(path, state);
+    // Power plan, two service queries and starts, core parking and its attribute.
+    EXPECT_GE(tools, 8u);
+    // The priority value, the removal of a value and two keys, the journal's removal.
+    EXPECT_GE(writes, 5u);
     std::vector<RevertKill> points;
-    for (Revert path : {Revert::boost_off, Revert::setup_hook}) {
-        const auto [tools, writes] = revert_counts(path);
-        // Power plan, two service queries and starts, core parking and its attribute.
-        EXPECT_GE(tools, 8u);
-        // The priority value, the removal of a value and two keys, the journal's removal.
-        EXPECT_GE(writes, 5u);
-        for (const char* when : {"before", "after"}) {
-            for (std::uint64_t n = 1; n <= tools; ++n) points.push_back({path, "kill_at_tool_run", n, when});
-            for (std::uint64_t n = 1; n <= writes; ++n) points.push_back({path, "kill_at_write", n, when});
-        }
+    for (const char* when : {"before", "after"}) {
+        for (std::uint64_t n = 1; n <= tools; ++n) points.push_back({path, "kill_at_tool_run", n, when});
+        for (std::uint64_t n = 1; n <= writes; ++n) points.push_back({path, "kill_at_write", n, when});
     }
     std::vector<std::unique_ptr<test::TestMachine>> machines;
-    for (std::size_t i = 0; i < points.size(); ++i) machines.push_back(crash_machine());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        machines.push_back(crash_machine());
+        copy_boosted(*machines.back(), state);
+    }
     std::vector<RevertOutcome> results(points.size());
     const std::size_t parallel = std::max(4u, std::thread::hardware_concurrency());
     for (std::size_t start = 0; start < points.size(); start += parallel) {
@@ -225,15 +250,19 @@ TEST(BoostCrash, AKilledRevertIsFinishedByTheNextStart) {
     }
     for (std::size_t i = 0; i < points.size(); ++i) {
         const RevertOutcome& o = results[i];
-        SCOPED_TRACE(testing::Message() << (points[i].path == Revert::boost_off ? "boost_off" : "setup hook")
-                                        << " killed " << points[i].when << " " << points[i].fault << " "
+        SCOPED_TRACE(testing::Message() << "killed " << points[i].when << " " << points[i].fault << " "
                                         << points[i].n);
-        EXPECT_TRUE(o.boosted);
         EXPECT_EQ(o.revert_exit, -9);
-        EXPECT_EQ(o.after, o.before);
+        EXPECT_EQ(o.after, state.before);
         EXPECT_FALSE(o.journal_left);
     }
     while (!machines.empty()) machines.pop_back();
+}
+
+TEST(BoostCrash, AKilledBoostOffIsFinishedByTheNextStart) { kill_every_point_of_the_revert(Revert::boost_off); }
+
+TEST(BoostCrash, AKilledStartUpRevertIsFinishedByTheNextStart) {
+    kill_every_point_of_the_revert(Revert::setup_hook);
 }
 
 }  // namespace
