@@ -4,6 +4,7 @@
 #include "boost/boost_state.hpp"
 #include "boost/boost_steps.hpp"
 #include "boost/boost_waits.hpp"
+#include "boost/journal.hpp"
 #include "boost/standby_janitor.hpp"
 #include "boost/timer_request.hpp"
 #include "main/data_dir.hpp"
@@ -29,9 +30,17 @@ AppliedStep janitor_step() {
 std::expected<std::vector<AppliedStep>, std::string> apply_boost() {
     auto& guarded = boost_state();
     std::lock_guard lock(guarded.mutex);
-    if (guarded.state.session_exists()) return std::unexpected(std::string("Boost already active"));
+    const auto data_dir = app_data_dir();
+    // Held to the end of the apply: another instance's boost_on, boost_off
+    // or start-up revert waits for it.
+    const auto journal_held = journal_lock(data_dir);
+    if (!journal_held) return std::unexpected(journal_held.error());
+    // A journal on disk is the boost, whichever instance applied it.
+    if (!journal_load(data_dir).empty()) {
+        return std::unexpected(std::string("Boost already active"));
+    }
 
-    JournalList journal{app_data_dir(), {}};
+    JournalList journal{data_dir, {}};
     const BoostWaits waits = boost_waits();
     std::vector<AppliedStep> steps;
     steps.push_back(apply_power_plan_step(journal));

@@ -17,9 +17,7 @@ CommandResult boost_on() {
 }
 
 CommandResult boost_off() {
-    const auto data_dir = app_data_dir();
-    const RestoreWarnings warnings = restore_journal(journal_load(data_dir));
-    journal_clear(data_dir);
+    const RestoreWarnings warnings = revert_journal_file(app_data_dir(), false);
     {
         auto& guarded = boost_state();
         std::lock_guard lock(guarded.mutex);
@@ -33,13 +31,16 @@ CommandResult boost_off() {
 CommandResult boost_status() {
     auto& guarded = boost_state();
     std::lock_guard lock(guarded.mutex);
-    const bool active = guarded.state.session_exists();
-    const std::vector<AppliedStep> applied = active ? *guarded.state.applied : std::vector<AppliedStep>{};
-    const std::uint64_t started = active ? guarded.state.started_secs : 0;
+    // A journal on disk is the boost, whichever instance applied it; this
+    // process's steps are shown while it is this process's boost.
+    const bool active = !journal_load(app_data_dir()).empty();
+    const bool own = active && guarded.state.session_exists();
+    const std::vector<AppliedStep> applied = own ? *guarded.state.applied : std::vector<AppliedStep>{};
+    const std::uint64_t started = own ? guarded.state.started_secs : 0;
     const bool fivem_running = is_fivem_running();
     const bool auto_boost = session_get("auto_boost") == "1";
     const std::uint64_t session_secs =
-        active ? elapsed_secs(unix_secs(std::chrono::system_clock::now()), started) : 0;
+        own ? elapsed_secs(unix_secs(std::chrono::system_clock::now()), started) : 0;
     return Json{{"active", active},
                 {"applied", write_applied_steps(applied)},
                 {"fivem_running", fivem_running},
@@ -53,11 +54,6 @@ CommandResult set_auto_boost(bool on) {
     return Json(nullptr);
 }
 
-void recover_journal(const std::filesystem::path& data_dir) {
-    const Entries entries = journal_load(data_dir);
-    if (entries.empty()) return;
-    (void)restore_journal(entries);
-    journal_clear(data_dir);
-}
+void recover_journal(const std::filesystem::path& data_dir) { (void)revert_journal_file(data_dir, true); }
 
 }  // namespace norvik::boost

@@ -12,7 +12,9 @@ CommandResult boost_off();
 CommandResult boost_status();
 CommandResult set_auto_boost(bool on);
 
-// Setup-hook step: reverts and deletes a journal left by an earlier run.
+// Setup-hook step: reverts a journal left by an earlier run and deletes it,
+// or keeps what could not be undone for the next try. A journal that reads
+// as empty stays as it is.
 void recover_journal(const std::filesystem::path& data_dir);
 
 }  // namespace norvik::boost

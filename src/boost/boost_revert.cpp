@@ -1,97 +1,107 @@
 #include "boost/boost_revert.hpp"
 
 #include "boost/boost_constants.hpp"
+#include "boost/journal.hpp"
 #include "boost/standby_janitor.hpp"
 #include "boost/timer_request.hpp"
 #include "boost/tool_adapters.hpp"
-#include "main/registry_values.hpp"
-#include "platform/platform.hpp"
 
 namespace norvik::boost {
 
 namespace {
 
-using namespace platform;
+// The outcome of one undo: done or kept for a retry, with an optional line.
+struct Undo {
+    bool done = false;
+    std::optional<std::string> line;
+};
 
-constexpr std::uint32_t revert_access =
-    key_access::read | key_access::set_value | key_access::create_sub_key;
+Undo kept(std::string line) { return {false, std::move(line)}; }
 
-// Deletes a key below the root that holds no values and no subkeys.
-void delete_if_empty(const RegKey& root, const std::string& subkey) {
-    const auto info = reg_query_info(Hive::local_machine, std::string(IFEO_ROOT) + "\\" + subkey);
-    if (info && info->subkeys == 0 && info->values == 0) (void)reg_delete_key(root, subkey);
-}
-
-void restore_priority(const RegKey& root, const Ifeo& entry) {
-    const std::string perf_options = entry.exe + "\\" + std::string(PERF_OPTIONS_KEY);
-    {
-        const auto key = reg_open(root, perf_options, revert_access);
-        if (!key) return;
-        if (entry.old) {
-            (void)reg_set(*key, CPU_PRIORITY_VALUE, reg_dword(*entry.old));
-            return;
-        }
-        (void)reg_delete_value(*key, CPU_PRIORITY_VALUE);
-    }
-    delete_if_empty(root, perf_options);
-    delete_if_empty(root, entry.exe);
-}
-
-void restore_priorities(const Entries& entries, RestoreWarnings& warnings) {
-    std::vector<const Ifeo*> ifeo;
-    for (const Entry& entry : entries) {
-        if (const auto* e = std::get_if<Ifeo>(&entry)) ifeo.push_back(e);
-    }
-    if (ifeo.empty()) return;
-    const auto root = reg_open(Hive::local_machine, IFEO_ROOT, revert_access);
-    if (!root) {
-        warnings.push_back("priority: " + std::string(ADMIN_REQUIRED));
-        return;
-    }
-    for (const Ifeo* entry : ifeo) restore_priority(*root, *entry);
+// A tool that ran and refused gives a line; retrying cannot change its
+// answer (a scheme that is gone), so the entry is done all the same.
+Undo powercfg_undo(const char* prefix, const std::vector<std::string>& args) {
+    const auto run = run_powercfg_answer(args);
+    if (!run) return kept(prefix + run.error());
+    if (run->exit_code != 0) return {true, prefix + one_line(run->out)};
+    return {true, std::nullopt};
 }
 
 struct UndoOther {
-    RestoreWarnings& warnings;
+    const BoostWaits& waits;
 
-    void operator()(const Ifeo&) const {}
+    Undo operator()(const Ifeo&) const { return {true, std::nullopt}; }
 
-    void operator()(const PowerPlan& e) const {
-        if (auto run = run_powercfg({"/setactive", e.old_guid}); !run) {
-            warnings.push_back("power plan: " + run.error());
-        }
+    Undo operator()(const PowerPlan& e) const { return powercfg_undo("power plan: ", {"/setactive", e.old_guid}); }
+
+    Undo operator()(const Service& e) const {
+        const ServiceUndo undo = restore_service(e, waits);
+        return {undo.done, undo.line};
     }
 
-    void operator()(const Service& e) const {
-        if (!e.was_running) return;
-        if (auto run = run_sc("start", e.name); !run) warnings.push_back(e.name + ": " + run.error());
-    }
-
-    void operator()(const CoreParking& e) const {
-        if (!e.old_min_percent) return;  // the boost's value stays
-        auto set = run_powercfg({"-setacvalueindex", std::string(SCHEME_CURRENT),
-                                 std::string(PROCESSOR_SUBGROUP_GUID),
-                                 std::string(MIN_CORES_SETTING_GUID),
-                                 std::to_string(*e.old_min_percent)});
-        if (!set) {
-            warnings.push_back("core parking: " + set.error());
-            return;
+    Undo operator()(const CoreParking& e) const {
+        constexpr const char* prefix = "core parking: ";
+        std::optional<std::string> line;
+        if (e.old_min_percent) {
+            const std::string scheme = e.scheme.empty() ? std::string(SCHEME_CURRENT) : e.scheme;
+            const Undo set = powercfg_undo(prefix, {"-setacvalueindex", scheme, std::string(PROCESSOR_SUBGROUP_GUID),
+                                                    std::string(MIN_CORES_SETTING_GUID),
+                                                    std::to_string(*e.old_min_percent)});
+            if (!set.done) return set;
+            line = set.line;
+            if (!line) {
+                const Undo applied = powercfg_undo(prefix, {"-setactive", std::string(SCHEME_CURRENT)});
+                if (!applied.done) return applied;
+            }
         }
-        if (auto run = run_powercfg({"-setactive", std::string(SCHEME_CURRENT)}); !run) {
-            warnings.push_back("core parking: " + run.error());
+        if (e.was_hidden.value_or(false)) {
+            const Undo hide = powercfg_undo(prefix, {"-attributes", std::string(PROCESSOR_SUBGROUP_GUID),
+                                                     std::string(MIN_CORES_SETTING_GUID), "+ATTRIB_HIDE"});
+            if (!hide.done) return hide;
+            if (!line) line = hide.line;
         }
+        return {true, line};
     }
 };
 
 }  // namespace
 
-RestoreWarnings restore_journal(const Entries& entries) {
-    RestoreWarnings warnings;
-    restore_priorities(entries, warnings);
-    for (const Entry& entry : entries) std::visit(UndoOther{warnings}, entry);
+RestoreOutcome restore_journal(const Entries& entries, const BoostWaits& waits) {
+    RestoreOutcome outcome;
+    std::vector<bool> done(entries.size(), false);
+    restore_priorities(entries, done, outcome.warnings);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (std::holds_alternative<Ifeo>(entries[i])) continue;
+        const Undo undo = std::visit(UndoOther{waits}, entries[i]);
+        if (undo.line) outcome.warnings.push_back(*undo.line);
+        done[i] = undo.done;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!done[i]) outcome.left.push_back(entries[i]);
+    }
     stop_janitor();
     release_timer();
-    return warnings;
+    return outcome;
+}
+
+RestoreWarnings revert_journal_file(const std::filesystem::path& data_dir, bool keep_unreadable) {
+    const auto lock = journal_lock(data_dir);
+    if (!lock) {
+        stop_janitor();
+        release_timer();
+        return {"journal: " + lock.error()};
+    }
+    const Entries entries = journal_load(data_dir);
+    if (entries.empty() && keep_unreadable) return {};
+    RestoreOutcome outcome = restore_journal(entries, boost_waits());
+    if (outcome.left.empty()) {
+        journal_clear(data_dir);
+    } else if (auto written = journal_write(data_dir, outcome.left); !written) {
+        // The journal on disk still holds every entry; a retry repeats the
+        // undos that did happen, which is harmless.
+        outcome.warnings.push_back("journal: " + written.error());
+    }
+    return outcome.warnings;
 }
 
 }  // namespace norvik::boost

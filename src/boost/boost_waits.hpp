@@ -9,6 +9,11 @@ namespace norvik::boost {
 struct BoostWaits {
     // Between stopping a service and querying it again.
     std::chrono::milliseconds service_stop{600};
+    // Before a stopped service is started again: while it is still
+    // stopping, up to `service_settle_checks` more queries, `service_settle`
+    // apart.
+    std::chrono::milliseconds service_settle{250};
+    int service_settle_checks = 40;
     // The janitor waits `janitor_slices` times `janitor_slice` between cycles,
     // looking at its flag before each slice.
     std::chrono::milliseconds janitor_slice{500};

@@ -10,27 +10,37 @@ constexpr std::string_view id = "core_parking";
 constexpr std::string_view ok_label = "All CPU cores unparked";
 constexpr std::string_view failed_label = "Unpark CPU cores";
 
-std::vector<std::string> setting_args(std::string_view option) {
-    return {std::string(option), std::string(SCHEME_CURRENT), std::string(PROCESSOR_SUBGROUP_GUID),
-            std::string(MIN_CORES_SETTING_GUID)};
-}
-
-// The AC value of the minimum-cores setting of the active scheme.
-std::optional<std::uint32_t> read_min_cores() {
-    const auto output = run_powercfg(setting_args("/query"));
-    if (!output) return std::nullopt;
-    return parse_ac_setting_index(*output);
+// The active scheme, the setting's AC value in it and whether the setting is
+// hidden, each absent when it could not be read.
+CoreParking read_min_cores() {
+    CoreParking state;
+    const auto setting = run_powercfg({"/query", std::string(SCHEME_CURRENT),
+                                       std::string(PROCESSOR_SUBGROUP_GUID),
+                                       std::string(MIN_CORES_SETTING_GUID)});
+    if (setting) {
+        // The block's first GUID is the scheme's.
+        state.scheme = parse_scheme_guid(*setting).value_or(std::string());
+        state.old_min_percent = parse_ac_setting_index(*setting, MIN_CORES_SETTING_GUID);
+    }
+    // A subgroup's listing leaves hidden settings out.
+    const auto subgroup = run_powercfg(
+        {"/query", std::string(SCHEME_CURRENT), std::string(PROCESSOR_SUBGROUP_GUID)});
+    if (subgroup && parse_scheme_guid(*subgroup)) {
+        state.was_hidden = !lists_setting(*subgroup, MIN_CORES_SETTING_GUID);
+    }
+    return state;
 }
 
 }  // namespace
 
 AppliedStep apply_core_parking_step(JournalList& journal) {
-    // The old value is read before the first journal write, so that the
+    // The old state is read before the first journal write, so that the
     // journal on disk can undo the change from the moment it is made.
-    const std::optional<std::uint32_t> old = read_min_cores();
+    const CoreParking old = read_min_cores();
+    const std::string scheme = old.scheme.empty() ? std::string(SCHEME_CURRENT) : old.scheme;
 
     const std::size_t length = journal.entries.size();
-    journal.entries.push_back(CoreParking{old});
+    journal.entries.push_back(old);
     if (auto error = journal.write()) {
         journal.cut_back(length);
         return step_failed(id, failed_label, *error);
@@ -39,12 +49,13 @@ AppliedStep apply_core_parking_step(JournalList& journal) {
         return step_failed(id, failed_label, journal.cut_back_and_write(length, std::move(detail)));
     };
 
-    // Makes the setting visible; its outcome does not matter and is not undone.
+    // Makes the setting visible; its outcome does not matter here, and the
+    // revert hides it again when it was hidden.
     (void)run_powercfg({"-attributes", std::string(PROCESSOR_SUBGROUP_GUID),
                         std::string(MIN_CORES_SETTING_GUID), "-ATTRIB_HIDE"});
-    auto set_args = setting_args("-setacvalueindex");
-    set_args.emplace_back("100");
-    if (const auto set = run_powercfg(set_args); !set) return fail(set.error());
+    const auto set = run_powercfg({"-setacvalueindex", scheme, std::string(PROCESSOR_SUBGROUP_GUID),
+                                   std::string(MIN_CORES_SETTING_GUID), "100"});
+    if (!set) return fail(set.error());
     if (const auto applied = run_powercfg({"-setactive", std::string(SCHEME_CURRENT)}); !applied) {
         return fail(applied.error());
     }

@@ -1,11 +1,7 @@
 #include "boost/journal.hpp"
 
 #include "boost/journal_text.hpp"
-#include "platform/platform.hpp"
 
-#include <exception>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace norvik::boost {
@@ -16,54 +12,36 @@ fs::path journal_path(const fs::path& data_dir) { return data_dir / "journal.jso
 
 namespace {
 
-// The whole file; absent when it cannot be read.
-std::optional<std::string> read_whole(const fs::path& path) {
+std::expected<void, std::string> make_data_dir(const fs::path& data_dir) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.bad()) return std::nullopt;
-        return text;
-    } catch (const std::exception&) {  // the stream library reports some read errors this way
-        return std::nullopt;
-    }
+    fs::create_directories(data_dir, ec);
+    if (ec) return std::unexpected(platform::os_error(ec).text);
+    return {};
 }
 
 }  // namespace
 
 Entries journal_load(const fs::path& data_dir) {
-    const auto text = read_whole(journal_path(data_dir));
+    const auto text = platform::read_file(journal_path(data_dir));
     if (!text) return {};
     return parse_journal_text(*text).value_or(Entries{});
 }
 
 std::expected<void, std::string> journal_write(const fs::path& data_dir, const Entries& entries) {
-    using Failure = std::unexpected<std::string>;
-    std::error_code ec;
-    fs::create_directories(data_dir, ec);
-    if (ec) return Failure(platform::os_error(ec).text);
-
-    const fs::path temp = data_dir / "journal.tmp";
-    auto file = platform::WritableFile::create(temp);
-    if (!file) return Failure(file.error().text);
-    if (auto written = file->write(journal_text(entries)); !written) {
-        return Failure(written.error().text);
+    if (auto made = make_data_dir(data_dir); !made) return made;
+    if (auto replaced = platform::replace_file(journal_path(data_dir), journal_text(entries)); !replaced) {
+        return std::unexpected(replaced.error().text);
     }
-    if (auto flushed = file->flush(); !flushed) return Failure(flushed.error().text);
-    fs::rename(temp, journal_path(data_dir), ec);
-    if (ec) return Failure(platform::os_error(ec).text);
-    // The rename lasts a crash only once the folder itself is on the disk.
-    if (auto flushed = platform::flush_folder(data_dir); !flushed) {
-        return Failure(flushed.error().text);
-    }
-    return {};  // the file closes here, after the rename
+    return {};
 }
 
-void journal_clear(const fs::path& data_dir) {
-    std::error_code ec;
-    fs::remove(journal_path(data_dir), ec);
+void journal_clear(const fs::path& data_dir) { (void)platform::remove_file(journal_path(data_dir)); }
+
+std::expected<platform::FileLock, std::string> journal_lock(const fs::path& data_dir) {
+    if (auto made = make_data_dir(data_dir); !made) return std::unexpected(made.error());
+    auto lock = platform::FileLock::acquire(data_dir / "journal.lock");
+    if (!lock) return std::unexpected(lock.error().text);
+    return std::move(*lock);
 }
 
 }  // namespace norvik::boost

@@ -37,8 +37,11 @@ struct Scalar {
 // Names that are fields of some variant; members with other names are dropped
 // as they are read.
 bool is_field_name(std::string_view name) {
-    static constexpr std::array names{"kind", "old_guid", "exe", "old", "name", "was_running",
-                                      "old_min_percent"};
+    static constexpr std::array names{"kind",        "old_guid",  "exe",
+                                      "old",         "old_type",  "old_data",
+                                      "key_existed", "perf_options_existed",
+                                      "name",        "was_running",
+                                      "old_min_percent", "scheme", "was_hidden"};
     return std::ranges::find(names, name) != names.end();
 }
 
@@ -90,6 +93,13 @@ public:
         return found;
     }
 
+    // A field that later journals add: the member of this name in the object
+    // form; never an item of the array form, which holds the first fields only.
+    const Scalar* take_added(std::string_view name) {
+        if (items_ != nullptr) return nullptr;
+        return take(name);
+    }
+
     // Array form: every item was a field.
     bool complete() const { return items_ == nullptr || next_ == items_->size(); }
     bool is_array() const { return items_ != nullptr; }
@@ -124,22 +134,91 @@ std::optional<std::optional<std::uint32_t>> number_field(Fields& fields, std::st
     return as_optional_u32(*value);
 }
 
+// An added field that may be missing. Outer optional: acceptable.
+std::optional<std::optional<bool>> added_boolean(Fields& fields, std::string_view name) {
+    const Scalar* value = fields.take_added(name);
+    if (value == nullptr) return std::optional<bool>();
+    const auto flag = as_boolean(*value);
+    if (!flag) return std::nullopt;
+    return std::optional<bool>(*flag);
+}
+
+std::optional<std::optional<std::string>> added_text(Fields& fields, std::string_view name) {
+    const Scalar* value = fields.take_added(name);
+    if (value == nullptr) return std::optional<std::string>();
+    auto text = as_text(*value);
+    if (!text) return std::nullopt;
+    return std::optional<std::string>(std::move(*text));
+}
+
+std::optional<std::vector<std::uint8_t>> hex_bytes(std::string_view text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return bytes;
+}
+
+// The old value of an Ifeo element: "old_type" with "old_data" when present
+// (both or neither), else the number form of "old". Outer optional: acceptable.
+std::optional<std::optional<OldValue>> old_value(Fields& fields) {
+    const auto number = number_field(fields, "old");
+    if (!number) return std::nullopt;
+    const Scalar* type = fields.take_added("old_type");
+    const Scalar* data = fields.take_added("old_data");
+    if (type == nullptr && data == nullptr) {
+        if (!*number) return std::optional<OldValue>();
+        return std::optional<OldValue>(dword_value(**number));
+    }
+    if (type == nullptr || data == nullptr) return std::nullopt;
+    const auto type_number = as_optional_u32(*type);
+    const auto text = as_text(*data);
+    if (!type_number || !*type_number || !text) return std::nullopt;
+    auto bytes = hex_bytes(*text);
+    if (!bytes) return std::nullopt;
+    return std::optional<OldValue>(OldValue{**type_number, std::move(*bytes)});
+}
+
+std::optional<Entry> build_ifeo(Fields& fields) {
+    auto exe = text_field(fields, "exe");
+    auto old = old_value(fields);
+    auto key_existed = added_boolean(fields, "key_existed");
+    auto perf_existed = added_boolean(fields, "perf_options_existed");
+    if (!exe || !old || !key_existed || !perf_existed) return std::nullopt;
+    return Ifeo{std::move(*exe), std::move(*old), *key_existed, *perf_existed};
+}
+
+std::optional<Entry> build_core_parking(Fields& fields) {
+    auto old = number_field(fields, "old_min_percent");
+    auto scheme = added_text(fields, "scheme");
+    auto hidden = added_boolean(fields, "was_hidden");
+    if (!old || !scheme || !hidden) return std::nullopt;
+    return CoreParking{*old, scheme->value_or(std::string()), *hidden};
+}
+
 std::optional<Entry> build_entry(std::string_view kind, Fields& fields) {
     std::optional<Entry> entry;
     if (kind == "PowerPlan") {
         auto guid = text_field(fields, "old_guid");
         if (guid) entry = PowerPlan{std::move(*guid)};
     } else if (kind == "Ifeo") {
-        auto exe = text_field(fields, "exe");
-        auto old = number_field(fields, "old");
-        if (exe && old) entry = Ifeo{std::move(*exe), *old};
+        entry = build_ifeo(fields);
     } else if (kind == "Service") {
         auto name = text_field(fields, "name");
         auto was_running = boolean_field(fields, "was_running");
         if (name && was_running) entry = Service{std::move(*name), *was_running};
     } else if (kind == "CoreParking") {
-        auto old = number_field(fields, "old_min_percent");
-        if (old) entry = CoreParking{*old};
+        entry = build_core_parking(fields);
     }
     if (fields.bad || !fields.complete()) return std::nullopt;
     return entry;

@@ -1,5 +1,7 @@
 #include "boost/journal_text.hpp"
 
+#include "main/registry_values.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace norvik::boost {
@@ -12,22 +14,62 @@ Json optional_number(const std::optional<std::uint32_t>& number) {
     return number ? Json(*number) : Json(nullptr);
 }
 
+std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0F];
+    }
+    return text;
+}
+
+// "old" keeps the number form that older readers know: the number of a
+// 4-byte DWORD, null for anything else. "old_type" and "old_data" hold the
+// value exactly.
+void add_old_value(Json& object, const std::optional<OldValue>& old) {
+    if (!old) {
+        object["old"] = nullptr;
+        return;
+    }
+    object["old"] = optional_number(reg_number(platform::RegValue{old->type, old->data}));
+    object["old_type"] = old->type;
+    object["old_data"] = hex_bytes(old->data);
+}
+
+void add_flag(Json& object, const char* name, const std::optional<bool>& flag) {
+    if (flag) object[name] = *flag;
+}
+
 struct EntryToJson {
     Json operator()(const PowerPlan& e) const {
         return Json{{"kind", "PowerPlan"}, {"old_guid", e.old_guid}};
     }
     Json operator()(const Ifeo& e) const {
-        return Json{{"kind", "Ifeo"}, {"exe", e.exe}, {"old", optional_number(e.old)}};
+        Json object{{"kind", "Ifeo"}, {"exe", e.exe}};
+        add_old_value(object, e.old);
+        add_flag(object, "key_existed", e.key_existed);
+        add_flag(object, "perf_options_existed", e.perf_options_existed);
+        return object;
     }
     Json operator()(const Service& e) const {
         return Json{{"kind", "Service"}, {"name", e.name}, {"was_running", e.was_running}};
     }
     Json operator()(const CoreParking& e) const {
-        return Json{{"kind", "CoreParking"}, {"old_min_percent", optional_number(e.old_min_percent)}};
+        Json object{{"kind", "CoreParking"}, {"old_min_percent", optional_number(e.old_min_percent)}};
+        if (!e.scheme.empty()) object["scheme"] = e.scheme;
+        add_flag(object, "was_hidden", e.was_hidden);
+        return object;
     }
 };
 
 }  // namespace
+
+OldValue dword_value(std::uint32_t number) {
+    return {platform::reg_type::dword,
+            {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
+             static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)}};
+}
 
 std::string journal_text(const Entries& entries) {
     Json array = Json::array();

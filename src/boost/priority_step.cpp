@@ -24,11 +24,23 @@ std::string perf_options_key(std::string_view exe) {
     return std::string(exe) + "\\" + std::string(PERF_OPTIONS_KEY);
 }
 
-// CpuPriorityClass as it is now; only reads.
-std::optional<std::uint32_t> current_priority(std::string_view exe) {
+// A key counts as missing only when the system says so.
+bool key_exists(std::string_view subkey) {
+    using namespace platform;
+    const auto info = reg_query_info(Hive::local_machine, subkey);
+    return info || info.error().code != win_error::file_not_found;
+}
+
+// CpuPriorityClass and the two keys as they are now; only reads.
+Ifeo current_priority(std::string_view exe) {
+    using namespace platform;
+    const std::string exe_key = std::string(IFEO_ROOT) + "\\" + std::string(exe);
     const std::string subkey = std::string(IFEO_ROOT) + "\\" + perf_options_key(exe);
-    const auto value = reg_read(platform::Hive::local_machine, subkey, CPU_PRIORITY_VALUE);
-    return value ? reg_number(*value) : std::nullopt;
+    Ifeo entry{std::string(exe), std::nullopt, key_exists(exe_key), key_exists(subkey)};
+    if (const auto value = reg_read(Hive::local_machine, subkey, CPU_PRIORITY_VALUE)) {
+        entry.old = OldValue{value->type, value->data};
+    }
+    return entry;
 }
 
 bool names_gta_process(const std::vector<std::string>& exes) {
@@ -102,7 +114,7 @@ AppliedStep apply_priority_step(JournalList& journal) {
     // The old values are read before the first journal write, so that the
     // journal on disk restores them should the process end at any point.
     std::vector<Ifeo> planned;
-    for (const std::string& exe : exes) planned.push_back(Ifeo{exe, current_priority(exe)});
+    for (const std::string& exe : exes) planned.push_back(current_priority(exe));
 
     const std::size_t length = journal.entries.size();
     append(journal, length, planned);

@@ -7,20 +7,42 @@ namespace norvik::boost {
 
 namespace {
 
-ProcessResult run_tool_output(std::string_view program, const std::vector<std::string>& args) {
+ToolResult run_tool_answer(std::string_view program, const std::vector<std::string>& args) {
     auto run = platform::run_tool(program, args);
     if (!run) return std::unexpected(run.error().text);
-    return utf8_lossy(run->out);
+    return ToolAnswer{run->exit_code, utf8_lossy(run->out)};
+}
+
+ProcessResult output_of(ToolResult run) {
+    if (!run) return std::unexpected(std::move(run.error()));
+    return std::move(run->out);
 }
 
 }  // namespace
 
 ProcessResult run_powercfg(const std::vector<std::string>& args) {
-    return run_tool_output("powercfg", args);
+    return output_of(run_powercfg_answer(args));
 }
 
 ProcessResult run_sc(std::string_view action, std::string_view service) {
-    return run_tool_output("sc", {std::string(action), std::string(service)});
+    return output_of(run_sc_answer(action, service));
+}
+
+ToolResult run_powercfg_answer(const std::vector<std::string>& args) {
+    return run_tool_answer("powercfg", args);
+}
+
+ToolResult run_sc_answer(std::string_view action, std::string_view service) {
+    return run_tool_answer("sc", {std::string(action), std::string(service)});
+}
+
+std::string one_line(std::string_view output) {
+    std::string line;
+    for (std::string_view word : split_space(output)) {
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    return line;
 }
 
 }  // namespace norvik::boost

@@ -1,5 +1,6 @@
-// Readers of powercfg and sc output. They look for GUID shapes and fixed
-// words only, so any display language reads the same.
+// Readers of powercfg and sc output. They look for GUID shapes, the shape of
+// a setting's block and sc's fixed state words only, so any display language
+// reads the same.
 #include "boost/tool_adapters.hpp"
 
 #include "main/text.hpp"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 
 namespace norvik::boost {
 
@@ -42,6 +44,26 @@ std::vector<std::string_view> trimmed_lines(std::string_view text) {
         text.remove_prefix(end + 1);
     }
     return lines;
+}
+
+// Lines at '\n', a '\r' before it dropped, untrimmed.
+std::vector<std::string_view> raw_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::size_t indentation(std::string_view line) {
+    std::size_t count = 0;
+    while (count < line.size() && (line[count] == ' ' || line[count] == '\t')) ++count;
+    return count;
 }
 
 // Optional '+', one or more hex digits of either case, within 32 bits.
@@ -80,9 +102,35 @@ std::optional<std::string> parse_service_state(std::string_view output) {
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> parse_ac_setting_index(std::string_view output) {
+std::optional<std::string> parse_service_state_word(std::string_view output) {
     for (std::string_view line : trimmed_lines(output)) {
-        if (!line.starts_with("Current AC Power Setting Index")) continue;
+        if (!line.starts_with("STATE")) continue;
+        for (std::string_view word : split_space(line)) {
+            if (word.size() > 3 && std::ranges::all_of(word, [](char c) {
+                    return (c >= 'A' && c <= 'Z') || c == '_';
+                }) && word != "STATE") {
+                return std::string(word);
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> parse_ac_setting_index(std::string_view output,
+                                                    std::string_view setting_guid) {
+    const std::string guid = ascii_lower(setting_guid);
+    const std::vector<std::string_view> lines = raw_lines(output);
+    auto first = std::ranges::find_if(lines, [&](std::string_view line) {
+        return ascii_lower(line).contains(guid);
+    });
+    if (first == lines.end()) return std::nullopt;
+    const std::size_t indent = indentation(*first);
+    for (auto it = std::next(first); it != lines.end(); ++it) {
+        const std::string_view line = *it;
+        if (trim_space(line).empty()) break;  // the end of the block
+        if (indentation(line) != indent) continue;
+        // The first line back at the setting's own indentation: the AC index.
         const std::size_t colon = line.rfind(':');
         std::string_view value =
             trim_space(colon == std::string_view::npos ? line : line.substr(colon + 1));
@@ -90,6 +138,10 @@ std::optional<std::uint32_t> parse_ac_setting_index(std::string_view output) {
         return parse_hex_u32(value);
     }
     return std::nullopt;
+}
+
+bool lists_setting(std::string_view output, std::string_view setting_guid) {
+    return ascii_lower(output).contains(ascii_lower(setting_guid));
 }
 
 }  // namespace norvik::boost

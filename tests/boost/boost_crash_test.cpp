@@ -1,6 +1,7 @@
-// The process dies at every tool run of boost_on, before and after the tool's
-// work; the next start's setup hook must bring the machine back to where it
-// was before the boost.
+// The process dies at every tool run of boost_on, and at every tool run,
+// registry write and journal write of a revert (boost_off or the start-up
+// hook), before and after the work; the next start's setup hook must bring
+// the machine back to where it was before the boost.
 #include "boost_machine.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ std::unique_ptr<test::TestMachine> crash_machine() {
     const std::string app = machine->machine().settings()["env"]["LOCALAPPDATA"].get<std::string>() + "/FiveM/FiveM.app";
     test::write_file(std::filesystem::path(app) / "game" / "FiveM_b3095_GTAProcess.exe", "MZ");
     set_priority_value(*machine, "FiveM.exe", "REG_DWORD", "2");
-    set_min_cores(*machine, 40);
+    set_min_cores_of(*machine, balanced_guid, 40);
+    set_min_cores_of(*machine, high_perf_guid, 70);
     return machine;
 }
 
@@ -60,6 +62,11 @@ Outcome crash_and_recover(const test::TestMachine& machine, const KillPoint& poi
     return outcome;
 }
 
+const char* const fivem_entry =
+    R"({"kind":"Ifeo","exe":"FiveM.exe","old":2,"old_type":4,"old_data":"02000000","key_existed":true,"perf_options_existed":true})";
+const char* const gta_entry =
+    R"({"kind":"Ifeo","exe":"FiveM_b3095_GTAProcess.exe","old":null,"key_existed":false,"perf_options_existed":false})";
+
 bool contains(const json& journal, const json& entry) {
     if (!journal.is_array()) return false;
     for (const json& e : journal) {
@@ -75,15 +82,16 @@ std::vector<json> undo_entries_before(const std::string& tool_run) {
         return {{{"kind", "PowerPlan"}, {"old_guid", balanced_guid}}};
     }
     if (tool_run == "sc query wuauserv") {  // the first run after the priority step
-        return {{{"kind", "Ifeo"}, {"exe", "FiveM.exe"}, {"old", 2}},
-                {{"kind", "Ifeo"}, {"exe", "FiveM_b3095_GTAProcess.exe"}, {"old", nullptr}}};
+        return {json::parse(fivem_entry), json::parse(gta_entry)};
     }
     for (const char* service : {"wuauserv", "BITS"}) {
         if (tool_run == std::string("sc stop ") + service) {
             return {{{"kind", "Service"}, {"name", service}, {"was_running", true}}};
         }
     }
-    if (tool_run.starts_with("powercfg -setacvalueindex")) return {{{"kind", "CoreParking"}, {"old_min_percent", 40}}};
+    if (tool_run.starts_with("powercfg -attributes")) {
+        return {{{"kind", "CoreParking"}, {"old_min_percent", 70}, {"scheme", high_perf_guid}, {"was_hidden", true}}};
+    }
     return {};
 }
 
@@ -98,7 +106,7 @@ TEST(BoostCrash, EveryKillPointIsUndoneByTheNextStart) {
         reference_runs = tool_runs(*reference);
         const auto journal = journal_json(*reference);
         ASSERT_EQ(journal.size(), 6u);  // PowerPlan, two Ifeo, two Service, CoreParking
-        EXPECT_EQ(journal[1], json::parse(R"({"kind":"Ifeo","exe":"FiveM.exe","old":2})"));
+        EXPECT_EQ(journal[1], json::parse(fivem_entry));
     }
     ASSERT_GE(tool_count, 13u);
     ASSERT_EQ(reference_runs.size(), tool_count);
@@ -137,6 +145,124 @@ TEST(BoostCrash, EveryKillPointIsUndoneByTheNextStart) {
         }
     }
     while (!machines.empty()) machines.pop_back();  // restores NORVIK_MACHINE in reverse order
+}
+
+// ---- kills during a revert ------------------------------------------------
+
+enum class Revert { boost_off, setup_hook };
+
+struct RevertKill {
+    Revert path;
+    const char* fault;  // "kill_at_tool_run" or "kill_at_write"
+    std::uint64_t n;    // the nth of the revert's own
+    const char* when;
+};
+
+std::vector<std::string> revert_args(Revert path) {
+    return path == Revert::boost_off ? std::vector<std::string>{"boost_off", "{}"}
+                                     : std::vector<std::string>{"--setup-hook"};
+}
+
+struct RevertOutcome {
+    int revert_exit = 0;
+    json after;
+    bool journal_left = false;
+};
+
+// The state files and the journal of one boosted crash machine, with its
+// snapshot from before the boost: every kill machine starts from a copy, so
+// the boost runs once.
+struct BoostedState {
+    json before;
+    std::vector<std::pair<std::string, json>> files;
+    std::string journal;
+};
+
+BoostedState boosted_state() {
+    const auto machine = crash_machine();
+    BoostedState state;
+    state.before = boost_snapshot(*machine);
+    EXPECT_EQ(machine->invoke({"boost_on", "{}"}).size(), 1u);
+    for (const char* file : {"registry.json", "power.json", "services.json"}) {
+        state.files.emplace_back(file, machine->machine().load(file));
+    }
+    state.journal = test::read_file(machine->data_dir() / "journal.json");
+    return state;
+}
+
+void copy_boosted(const test::TestMachine& machine, const BoostedState& state) {
+    for (const auto& [file, content] : state.files) machine.machine().store(file, content);
+    test::write_file(machine.data_dir() / "journal.json", state.journal);
+}
+
+// Kills the revert of the boosted machine at the point, then starts again.
+RevertOutcome kill_revert_and_recover(const test::TestMachine& machine, const RevertKill& point) {
+    RevertOutcome outcome;
+    const std::uint64_t tools_so_far = machine.machine().counter("tool_runs");
+    const bool tool = point.fault == std::string("kill_at_tool_run");
+    set_faults(machine, {{point.fault, tool ? tools_so_far + point.n : point.n}, {"kill_when", point.when}});
+    outcome.revert_exit = machine.invoke_run(revert_args(point.path)).exit_code;
+    set_faults(machine, json::object());
+    machine.invoke_run({"--setup-hook"});
+    outcome.after = boost_snapshot(machine);
+    outcome.journal_left = std::filesystem::exists(machine.data_dir() / "journal.json");
+    return outcome;
+}
+
+// How many tool runs and writes a whole revert makes on a boosted machine.
+std::pair<std::uint64_t, std::uint64_t> revert_counts(Revert path, const BoostedState& state) {
+    const auto machine = crash_machine();
+    copy_boosted(*machine, state);
+    const std::uint64_t tools_before = machine->machine().counter("tool_runs");
+    set_faults(*machine, {{"kill_at_write", 1000000}, {"kill_when", "before"}});  // counts writes
+    EXPECT_EQ(machine->invoke_run(revert_args(path)).exit_code, 0);
+    EXPECT_FALSE(std::filesystem::exists(machine->data_dir() / "journal.json"));
+    EXPECT_EQ(boost_snapshot(*machine), state.before);
+    return {machine->machine().counter("tool_runs") - tools_before, machine->machine().counter("writes")};
+}
+
+void kill_every_point_of_the_revert(Revert path) {
+    const BoostedState state = boosted_state();
+    const auto [tools, writes] = revert_counts(path, state);
+    // Power plan, two service queries and starts, core parking and its attribute.
+    EXPECT_GE(tools, 8u);
+    // The priority value, the removal of a value and two keys, the journal's removal.
+    EXPECT_GE(writes, 5u);
+    std::vector<RevertKill> points;
+    for (const char* when : {"before", "after"}) {
+        for (std::uint64_t n = 1; n <= tools; ++n) points.push_back({path, "kill_at_tool_run", n, when});
+        for (std::uint64_t n = 1; n <= writes; ++n) points.push_back({path, "kill_at_write", n, when});
+    }
+    std::vector<std::unique_ptr<test::TestMachine>> machines;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        machines.push_back(crash_machine());
+        copy_boosted(*machines.back(), state);
+    }
+    std::vector<RevertOutcome> results(points.size());
+    const std::size_t parallel = std::max(4u, std::thread::hardware_concurrency());
+    for (std::size_t start = 0; start < points.size(); start += parallel) {
+        std::vector<std::future<RevertOutcome>> outcomes;
+        for (std::size_t i = start; i < std::min(points.size(), start + parallel); ++i) {
+            outcomes.push_back(
+                std::async(std::launch::async, kill_revert_and_recover, std::cref(*machines[i]), points[i]));
+        }
+        for (std::size_t i = 0; i < outcomes.size(); ++i) results[start + i] = outcomes[i].get();
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const RevertOutcome& o = results[i];
+        SCOPED_TRACE(testing::Message() << "killed " << points[i].when << " " << points[i].fault << " "
+                                        << points[i].n);
+        EXPECT_EQ(o.revert_exit, -9);
+        EXPECT_EQ(o.after, state.before);
+        EXPECT_FALSE(o.journal_left);
+    }
+    while (!machines.empty()) machines.pop_back();
+}
+
+TEST(BoostCrash, AKilledBoostOffIsFinishedByTheNextStart) { kill_every_point_of_the_revert(Revert::boost_off); }
+
+TEST(BoostCrash, AKilledStartUpRevertIsFinishedByTheNextStart) {
+    kill_every_point_of_the_revert(Revert::setup_hook);
 }
 
 }  // namespace

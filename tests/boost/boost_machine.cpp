@@ -15,8 +15,13 @@ using nlohmann::json;
 
 json power_state(const test::TestMachine& machine) {
     const json power = machine.machine().load("power.json");
-    return {{"active", power["active"]},
-            {"min_cores_ac", power["subgroups"][0]["settings"][0]["ac"]}};
+    const json& setting = power["subgroups"][0]["settings"][0];
+    json values = json::object();
+    for (const json& scheme : power["schemes"]) {
+        const json own = scheme.value("values", json::object()).value(setting["guid"].get<std::string>(), json::object());
+        values[scheme["guid"].get<std::string>()] = own.value("ac", setting["ac"]);
+    }
+    return {{"active", power["active"]}, {"min_cores_ac", values}, {"min_cores_hidden", setting["hidden"]}};
 }
 
 json service_states(const test::TestMachine& machine) {
@@ -64,6 +69,15 @@ std::vector<std::string> tool_runs(const test::TestMachine& machine) {
 
 void set_min_cores(const test::TestMachine& machine, unsigned value) {
     machine.machine().update("power.json", [&](json& power) { power["subgroups"][0]["settings"][0]["ac"] = value; });
+}
+
+void set_min_cores_of(const test::TestMachine& machine, const std::string& scheme_guid, unsigned value) {
+    machine.machine().update("power.json", [&](json& power) {
+        const std::string setting = power["subgroups"][0]["settings"][0]["guid"];
+        for (json& scheme : power["schemes"]) {
+            if (scheme["guid"] == scheme_guid) scheme["values"][setting]["ac"] = value;
+        }
+    });
 }
 
 void set_service(const test::TestMachine& machine, const std::string& name, const json& changes) {
@@ -142,17 +156,24 @@ PacedInvoke::~PacedInvoke() {
 }
 
 std::string PacedInvoke::ask(const std::string& line) {
+    send(line);
+    return receive();
+}
+
+void PacedInvoke::send(const std::string& line) {
     const std::string text = line + "\n";
     if (::write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         ADD_FAILURE() << "cannot write to norvik-invoke";
-        return {};
     }
+}
+
+std::string PacedInvoke::receive() {
     char buffer[4096];
     while (pending_.find('\n') == std::string::npos) {
         const ssize_t n = ::read(from_child_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ADD_FAILURE() << "norvik-invoke ended before answering " << line;
+            ADD_FAILURE() << "norvik-invoke ended before answering";
             return {};
         }
         pending_.append(buffer, static_cast<std::size_t>(n));

@@ -16,7 +16,7 @@ inline constexpr const char* ifeo_key =
 inline constexpr const char* balanced_guid = "381b4222-f694-41f0-9685-ff5bb260df2e";
 inline constexpr const char* high_perf_guid = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
 
-// {"active": GUID, "min_cores_ac": N}
+// {"active": GUID, "min_cores_ac": {scheme GUID: N, ...}, "min_cores_hidden": bool}
 nlohmann::json power_state(const test::TestMachine& machine);
 // {"wuauserv": "RUNNING", ...}, pending states that have run their time settled.
 nlohmann::json service_states(const test::TestMachine& machine);
@@ -28,7 +28,10 @@ nlohmann::json boost_snapshot(const test::TestMachine& machine);
 // "powercfg /getactivescheme", "sc stop BITS", ... from tools.log.
 std::vector<std::string> tool_runs(const test::TestMachine& machine);
 
+// The core-parking minimum of every scheme without its own value.
 void set_min_cores(const test::TestMachine& machine, unsigned value);
+// The core-parking minimum of one scheme.
+void set_min_cores_of(const test::TestMachine& machine, const std::string& scheme_guid, unsigned value);
 void set_service(const test::TestMachine& machine, const std::string& name, const nlohmann::json& changes);
 // `winsim reg set` below the executable's PerfOptions key.
 void set_priority_value(const test::TestMachine& machine, const std::string& exe, const std::string& type,
@@ -54,6 +57,9 @@ public:
 
     // Sends "NAME JSON" and returns the answer line.
     std::string ask(const std::string& line);
+    // The two halves of ask, for commands of two instances at once.
+    void send(const std::string& line);
+    std::string receive();
 
 private:
     int pid_ = -1;

@@ -37,31 +37,38 @@ const std::vector<std::string> admin_tool_runs{
     "sc stop BITS",
     "sc query BITS",
     "powercfg /query SCHEME_CURRENT 54533251-82be-4824-96c1-47b60b740d00 0cc5b647-c1df-4637-891a-dec35c318583",
+    "powercfg /query SCHEME_CURRENT 54533251-82be-4824-96c1-47b60b740d00",
     "powercfg -attributes 54533251-82be-4824-96c1-47b60b740d00 0cc5b647-c1df-4637-891a-dec35c318583 -ATTRIB_HIDE",
-    "powercfg -setacvalueindex SCHEME_CURRENT 54533251-82be-4824-96c1-47b60b740d00 0cc5b647-c1df-4637-891a-dec35c318583 100",
+    std::string("powercfg -setacvalueindex ") + high_perf_guid +
+        " 54533251-82be-4824-96c1-47b60b740d00 0cc5b647-c1df-4637-891a-dec35c318583 100",
     "powercfg -setactive SCHEME_CURRENT",
 };
 
 TEST(BoostOn, AsAdministratorAppliesTheSevenStepsInOrder) {
     test::TestMachine machine({"--demo", "--admin"});
-    set_min_cores(machine, 40);
+    set_min_cores(machine, 30);
+    set_min_cores_of(machine, high_perf_guid, 40);
     const auto lines = machine.invoke({"boost_on", "{}"});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], answer({power_ok, priority_no_gta, step("svc_wuauserv", "Paused wuauserv", true, ""),
                                 step("svc_BITS", "Paused BITS", true, ""), parking_ok, timer_ok, standby_ok}));
 
     EXPECT_EQ(tool_runs(machine), admin_tool_runs);
-    EXPECT_EQ(power_state(machine), (json{{"active", high_perf_guid}, {"min_cores_ac", 100}}));
+    // High performance, active when the step runs, is the plan changed.
+    EXPECT_EQ(power_state(machine),
+              (json{{"active", high_perf_guid},
+                    {"min_cores_ac", {{balanced_guid, 30}, {high_perf_guid, 100}, {"a1841308-3541-4fab-bc81-f71556f20b4a", 30}}},
+                    {"min_cores_hidden", false}}));
     EXPECT_EQ(service_states(machine), (json{{"wuauserv", "STOPPED"}, {"BITS", "STOPPED"}}));
     EXPECT_EQ(machine.winsim({"reg", "get", std::string(ifeo_key) + "\\FiveM.exe\\PerfOptions", "CpuPriorityClass"})
                   .substr(0, 11),
               "REG_DWORD 3");
     EXPECT_EQ(test::read_file(machine.data_dir() / "journal.json"),
               std::string(R"([{"kind":"PowerPlan","old_guid":")") + balanced_guid + R"("},)"
-              R"({"kind":"Ifeo","exe":"FiveM.exe","old":null},)"
+              R"({"kind":"Ifeo","exe":"FiveM.exe","old":null,"key_existed":false,"perf_options_existed":false},)"
               R"({"kind":"Service","name":"wuauserv","was_running":true},)"
               R"({"kind":"Service","name":"BITS","was_running":true},)"
-              R"({"kind":"CoreParking","old_min_percent":40}])");
+              R"({"kind":"CoreParking","old_min_percent":40,"scheme":")" + high_perf_guid + R"(","was_hidden":true}])");
     EXPECT_EQ(machine.machine().counter("timer_begin"), 1u);
 }
 
@@ -77,7 +84,8 @@ TEST(BoostOn, WithoutAdministratorFailsThePriorityAndServiceSteps) {
     EXPECT_EQ(ifeo_tree(machine)["keys"], json::array());
     EXPECT_EQ(journal_json(machine),
               json::parse(std::string(R"([{"kind":"PowerPlan","old_guid":")") + balanced_guid +
-                          R"("},{"kind":"CoreParking","old_min_percent":100}])"));
+                          R"("},{"kind":"CoreParking","old_min_percent":100,"scheme":")" + high_perf_guid +
+                          R"(","was_hidden":true}])"));
 }
 
 TEST(BoostOn, ASecondBoostIsRefusedWithoutAnyToolRunAndABoostAfterOffAppliesAgain) {
@@ -90,8 +98,7 @@ TEST(BoostOn, ASecondBoostIsRefusedWithoutAnyToolRunAndABoostAfterOffAppliesAgai
     expected.push_back("tasklist /FI IMAGENAME eq FiveM* /FO CSV /NH");
     EXPECT_EQ(tool_runs(machine), expected);
 
-    // A new process has no session: the next boost applies anew over the
-    // journal on disk (every write replaces it with the new list).
+    // After the revert the next boost, in a new process, applies anew.
     const auto again = machine.invoke({"boost_off", "{}", "boost_on", "{}", "boost_status", "{}"});
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again[0], "ok []");
@@ -156,12 +163,14 @@ TEST(BoostOn, MissingToolsFailTheirStepsWithTheSystemsText) {
     EXPECT_TRUE(steps[5]["ok"]);
     EXPECT_TRUE(steps[6]["ok"]);
     // The core-parking entry was taken out again; the priority step's stays.
-    EXPECT_EQ(journal_json(machine), json::parse(R"([{"kind":"Ifeo","exe":"FiveM.exe","old":null}])"));
+    EXPECT_EQ(journal_json(machine),
+              json::parse(R"([{"kind":"Ifeo","exe":"FiveM.exe","old":null,"key_existed":false,"perf_options_existed":false}])"));
 }
 
 TEST(BoostOn, AJournalThatCannotBeWrittenStopsEveryLastingChange) {
     test::TestMachine machine({"--demo", "--admin"});
-    std::filesystem::create_directories(machine.data_dir() / "journal.tmp");  // in the way of the write
+    // A folder in place of journal.json reads as no journal and cannot be replaced.
+    std::filesystem::create_directories(machine.data_dir() / "journal.json" / "in-the-way");
     const json before = boost_snapshot(machine);
     const auto lines = machine.invoke({"boost_on", "{}"});
     ASSERT_EQ(lines.size(), 1u);

@@ -32,11 +32,66 @@ TEST(BoostStatus, ReportsTheSessionFromBoostOnToBoostOff) {
     const json first = ok_json(invoke.ask("boost_status {}"));
     EXPECT_TRUE(first["active"]);
     EXPECT_EQ(first["applied"], ok_json(applied));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    const json later = ok_json(invoke.ask("boost_status {}"));
-    EXPECT_GE(later["session_secs"].get<std::uint64_t>(), first["session_secs"].get<std::uint64_t>() + 2);
+    // The session's seconds count up with the clock: asked again until they
+    // have grown by two, within a generous bound.
+    const std::uint64_t wanted = first["session_secs"].get<std::uint64_t>() + 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    json later = first;
+    while (later["session_secs"].get<std::uint64_t>() < wanted && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        later = ok_json(invoke.ask("boost_status {}"));
+        ASSERT_TRUE(later.is_object());
+    }
+    EXPECT_GE(later["session_secs"].get<std::uint64_t>(), wanted);
+    EXPECT_TRUE(later["active"]);
+    EXPECT_EQ(later["applied"], first["applied"]);
     EXPECT_EQ(invoke.ask("boost_off {}"), "ok []");
     EXPECT_EQ(invoke.ask("boost_status {}"), idle_status);
+}
+
+TEST(BoostStatus, TwoInstancesShareOneBoostAndEitherRevertsIt) {
+    for (const bool first_stops_first : {true, false}) {
+        SCOPED_TRACE(first_stops_first ? "A stops first" : "B stops first");
+        test::TestMachine machine({"--demo", "--admin"});
+        set_min_cores_of(machine, high_perf_guid, 70);
+        const json before = boost_snapshot(machine);
+        PacedInvoke a(machine);
+        PacedInvoke b(machine);
+        ASSERT_TRUE(a.ask("boost_on {}").starts_with("ok [{"));
+        const json journal = journal_json(machine);
+        EXPECT_EQ(b.ask("boost_on {}"), "err \"Boost already active\"");
+        EXPECT_EQ(journal_json(machine), journal);  // B changed nothing
+        const json b_status = ok_json(b.ask("boost_status {}"));
+        EXPECT_TRUE(b_status["active"]);
+        EXPECT_EQ(b_status["applied"], json::array());  // the steps are A's
+        PacedInvoke& first = first_stops_first ? a : b;
+        PacedInvoke& second = first_stops_first ? b : a;
+        EXPECT_EQ(first.ask("boost_off {}"), "ok []");
+        EXPECT_FALSE(ok_json(second.ask("boost_status {}"))["active"]);
+        EXPECT_EQ(second.ask("boost_off {}"), "ok []");
+        EXPECT_EQ(boost_snapshot(machine), before);
+        EXPECT_FALSE(fs::exists(machine.data_dir() / "journal.json"));
+    }
+}
+
+TEST(BoostStatus, TwoBoostsAtOnceApplyOneAndTheJournalKeepsTheStateFromBefore) {
+    test::TestMachine machine({"--demo", "--admin"});
+    const json before = boost_snapshot(machine);
+    PacedInvoke a(machine);
+    PacedInvoke b(machine);
+    a.send("boost_on {}");
+    b.send("boost_on {}");
+    const std::string answers[] = {a.receive(), b.receive()};
+    const int applied = (answers[0].starts_with("ok [{") ? 1 : 0) + (answers[1].starts_with("ok [{") ? 1 : 0);
+    EXPECT_EQ(applied, 1) << answers[0] << "\n" << answers[1];
+    EXPECT_TRUE(answers[0] == "err \"Boost already active\"" || answers[1] == "err \"Boost already active\"");
+    // One boost's journal: the plan and the services as they were before any boost.
+    const json journal = journal_json(machine);
+    ASSERT_TRUE(journal.is_array());
+    EXPECT_EQ(journal[0], (json{{"kind", "PowerPlan"}, {"old_guid", balanced_guid}}));
+    EXPECT_EQ(b.ask("boost_off {}"), "ok []");
+    EXPECT_EQ(a.ask("boost_off {}"), "ok []");
+    EXPECT_EQ(boost_snapshot(machine), before);
 }
 
 TEST(SetAutoBoost, StoresTheChoiceThatBoostStatusReports) {

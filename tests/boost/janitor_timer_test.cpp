@@ -91,7 +91,7 @@ TEST(Timer, HoldsAtMostOneRequest) {
     EXPECT_EQ(counts(), Counts(1, 1));
     raise_timer();
     EXPECT_EQ(counts(), Counts(2, 1));
-    EXPECT_TRUE(restore_journal({}).empty());  // every revert releases it
+    EXPECT_TRUE(restore_journal({}, boost_waits()).warnings.empty());  // every revert releases it
     EXPECT_EQ(counts(), Counts(2, 2));
     EXPECT_FALSE(timer_raised.load());
 }
@@ -159,7 +159,7 @@ TEST(Janitor, ARevertAndANewBoostLeaveOneThread) {
     const std::size_t before = thread_count();
     ASSERT_TRUE(start_janitor());
     EXPECT_EQ(thread_count(), before + 1);
-    (void)restore_journal({});  // boost_off's revert
+    (void)restore_journal({}, boost_waits());  // boost_off's revert
     ASSERT_TRUE(start_janitor());  // the next boost_on at once
     EXPECT_EQ(thread_count(), before + 1);
     ASSERT_TRUE(start_janitor());

@@ -30,7 +30,7 @@ TEST(JournalFile, WriteCreatesMissingFoldersAndLoadReadsItBack) {
     EXPECT_TRUE(journal_load(data_dir).empty());
 }
 
-TEST(JournalFile, FailedRenameKeepsTheOldJournalAndLeavesTheTemporaryFile) {
+TEST(JournalFile, FailedReplaceKeepsTheOldJournalAndLeavesNoTemporaryFile) {
     TempDir temp;
     ASSERT_TRUE(journal_write(temp.path(), two_entries));
     const std::string before = read_file(temp.path() / "journal.json");
@@ -38,23 +38,18 @@ TEST(JournalFile, FailedRenameKeepsTheOldJournalAndLeavesTheTemporaryFile) {
     fs::rename(temp.path() / "journal.json", temp.path() / "saved");
     fs::create_directories(temp.path() / "journal.json" / "in-the-way");
 
-    const auto written = journal_write(temp.path(), {CoreParking{50}});
+    const auto written = journal_write(temp.path(), {CoreParking{50, "", std::nullopt}});
     ASSERT_FALSE(written);
     EXPECT_TRUE(written.error().ends_with(")")) << written.error();
     EXPECT_NE(written.error().find(" (os error "), std::string::npos) << written.error();
-    EXPECT_EQ(read_file(temp.path() / "journal.tmp"), R"([{"kind":"CoreParking","old_min_percent":50}])");
     EXPECT_TRUE(fs::is_directory(temp.path() / "journal.json"));
     EXPECT_EQ(read_file(temp.path() / "saved"), before);
-}
-
-TEST(JournalFile, FailedCreateOfTheTemporaryFileLeavesTheJournalAlone) {
-    TempDir temp;
-    ASSERT_TRUE(journal_write(temp.path(), two_entries));
-    fs::create_directories(temp.path() / "journal.tmp");
-    const auto written = journal_write(temp.path(), {});
-    ASSERT_FALSE(written);
-    EXPECT_NE(written.error().find(" (os error "), std::string::npos);
-    EXPECT_EQ(journal_load(temp.path()), two_entries);
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(temp.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);  // saved and the folder
 }
 
 TEST(JournalFile, AFileInPlaceOfTheDataFolderFailsTheWrite) {

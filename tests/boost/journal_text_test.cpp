@@ -10,17 +10,27 @@ namespace {
 
 constexpr std::uint32_t u32_max = 0xFFFFFFFFu;
 
+// Entries as journals written before the exact old value, the keys' and the
+// scheme's record read.
+Ifeo ifeo(const std::string& exe, std::optional<std::uint32_t> old) {
+    return Ifeo{exe, old ? std::optional(dword_value(*old)) : std::nullopt, std::nullopt, std::nullopt};
+}
+
+CoreParking parking(std::optional<std::uint32_t> old) { return CoreParking{old, "", std::nullopt}; }
+
+const std::string high_perf = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
+
 TEST(JournalText, WritesCompactObjectsWithKindFirst) {
     const Entries entries{PowerPlan{"381b4222-f694-41f0-9685-ff5bb260df2e"},
-                          Ifeo{"FiveM.exe", std::nullopt},
-                          Ifeo{"FiveM_b3095_GTAProcess.exe", 0},
+                          ifeo("FiveM.exe", std::nullopt),
+                          ifeo("FiveM_b3095_GTAProcess.exe", 0),
                           Service{"wuauserv", true},
-                          CoreParking{100},
-                          CoreParking{std::nullopt}};
+                          parking(100),
+                          parking(std::nullopt)};
     EXPECT_EQ(journal_text(entries),
               R"([{"kind":"PowerPlan","old_guid":"381b4222-f694-41f0-9685-ff5bb260df2e"},)"
               R"({"kind":"Ifeo","exe":"FiveM.exe","old":null},)"
-              R"({"kind":"Ifeo","exe":"FiveM_b3095_GTAProcess.exe","old":0},)"
+              R"({"kind":"Ifeo","exe":"FiveM_b3095_GTAProcess.exe","old":0,"old_type":4,"old_data":"00000000"},)"
               R"({"kind":"Service","name":"wuauserv","was_running":true},)"
               R"({"kind":"CoreParking","old_min_percent":100},)"
               R"({"kind":"CoreParking","old_min_percent":null}])");
@@ -29,16 +39,43 @@ TEST(JournalText, WritesCompactObjectsWithKindFirst) {
 
 TEST(JournalText, EveryVariantSurvivesWriteAndLoad) {
     const Entries entries{PowerPlan{"8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"},
-                          Ifeo{"FiveM.exe", std::nullopt},
-                          Ifeo{"a.exe", 0},
-                          Ifeo{"b.exe", u32_max},
+                          ifeo("FiveM.exe", std::nullopt),
+                          ifeo("a.exe", 0),
+                          ifeo("b.exe", u32_max),
                           Service{"BITS", false},
                           Service{"wuauserv", true},
-                          CoreParking{std::nullopt},
-                          CoreParking{0},
-                          CoreParking{100}};
+                          parking(std::nullopt),
+                          parking(0),
+                          parking(100)};
     EXPECT_EQ(parse_journal_text(journal_text(entries)), entries);
     EXPECT_EQ(parse_journal_text(journal_text({})), Entries{});
+}
+
+TEST(JournalText, KeepsOldValuesExactlyAndTheRecordsOfKeysSchemeAndAttribute) {
+    const Entries entries{
+        Ifeo{"sz.exe", OldValue{1, {'3', 0, 0, 0}}, true, true},
+        Ifeo{"qword.exe", OldValue{11, {3, 0, 0, 0, 0, 0, 0, 0}}, true, false},
+        Ifeo{"long.exe", OldValue{4, {3, 0, 0, 0, 0, 0, 0, 0}}, false, false},
+        Ifeo{"big.exe", OldValue{5, {0, 0, 0, 2}}, true, true},
+        Ifeo{"empty.exe", OldValue{4, {}}, true, true},
+        Ifeo{"none.exe", std::nullopt, true, true},
+        CoreParking{40, high_perf, true},
+        CoreParking{std::nullopt, high_perf, false}};
+    const std::string text = journal_text(entries);
+    EXPECT_EQ(parse_journal_text(text), entries);
+    // Readers that know "old" only read what it always meant: the number of a
+    // 4-byte DWORD, null for any other value.
+    EXPECT_NE(text.find(R"({"kind":"Ifeo","exe":"sz.exe","old":null,"old_type":1,"old_data":"33000000",)"
+                        R"("key_existed":true,"perf_options_existed":true})"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"({"kind":"Ifeo","exe":"big.exe","old":2,"old_type":5,"old_data":"00000002",)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"({"kind":"CoreParking","old_min_percent":40,"scheme":")" + high_perf +
+                        R"(","was_hidden":true})"),
+              std::string::npos)
+        << text;
 }
 
 struct ReaderCase {
@@ -55,7 +92,7 @@ TEST_P(JournalReader, FollowsTheReaderRules) {
     EXPECT_EQ(parse_journal_text(GetParam().text), GetParam().expected) << GetParam().text;
 }
 
-const Entries ifeo_absent{Ifeo{"FiveM.exe", std::nullopt}};
+const Entries ifeo_absent{ifeo("FiveM.exe", std::nullopt)};
 const Entries power_plan{PowerPlan{"g"}};
 const std::nullopt_t invalid = std::nullopt;
 
@@ -84,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"power_plan_guid_missing", R"([{"kind":"PowerPlan"}])", invalid},
         ReaderCase{"service_was_running_missing", R"([{"kind":"Service","name":"BITS"}])", invalid},
         ReaderCase{"service_name_missing", R"([{"kind":"Service","was_running":true}])", invalid},
-        ReaderCase{"core_parking_old_missing", R"([{"kind":"CoreParking"}])", Entries{CoreParking{std::nullopt}}},
+        ReaderCase{"core_parking_old_missing", R"([{"kind":"CoreParking"}])", Entries{parking(std::nullopt)}},
         ReaderCase{"kind_missing", R"([{"old_guid":"g"}])", invalid},
         ReaderCase{"kind_lower_case", R"([{"kind":"powerplan","old_guid":"g"}])", invalid},
         ReaderCase{"kind_unknown", R"([{"kind":"Registry","old_guid":"g"}])", invalid},
@@ -98,26 +135,46 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"text_field_null", R"([{"kind":"Service","name":null,"was_running":true}])", invalid},
         ReaderCase{"boolean_field_number", R"([{"kind":"Service","name":"BITS","was_running":1}])", invalid},
         ReaderCase{"boolean_field_text", R"([{"kind":"Service","name":"BITS","was_running":"true"}])", invalid},
-        ReaderCase{"old_zero", R"([{"kind":"Ifeo","exe":"a","old":0}])", Entries{Ifeo{"a", 0}}},
-        ReaderCase{"old_u32_max", R"([{"kind":"Ifeo","exe":"a","old":4294967295}])", Entries{Ifeo{"a", u32_max}}},
+        ReaderCase{"old_zero", R"([{"kind":"Ifeo","exe":"a","old":0}])", Entries{ifeo("a", 0)}},
+        ReaderCase{"old_u32_max", R"([{"kind":"Ifeo","exe":"a","old":4294967295}])", Entries{ifeo("a", u32_max)}},
         ReaderCase{"old_beyond_u32", R"([{"kind":"Ifeo","exe":"a","old":4294967296}])", invalid},
         ReaderCase{"old_beyond_u64", R"([{"kind":"Ifeo","exe":"a","old":99999999999999999999999}])", invalid},
         ReaderCase{"old_negative", R"([{"kind":"Ifeo","exe":"a","old":-1}])", invalid},
-        ReaderCase{"old_negative_zero", R"([{"kind":"Ifeo","exe":"a","old":-0}])", Entries{Ifeo{"a", 0}}},
+        ReaderCase{"old_negative_zero", R"([{"kind":"Ifeo","exe":"a","old":-0}])", Entries{ifeo("a", 0)}},
         ReaderCase{"old_fraction", R"([{"kind":"Ifeo","exe":"a","old":2.0}])", invalid},
         ReaderCase{"old_exponent", R"([{"kind":"CoreParking","old_min_percent":1e2}])", invalid},
         ReaderCase{"old_text", R"([{"kind":"CoreParking","old_min_percent":"100"}])", invalid},
         ReaderCase{"old_object", R"([{"kind":"CoreParking","old_min_percent":{}}])", invalid},
         ReaderCase{"text_field_array", R"([{"kind":"PowerPlan","old_guid":["g"]}])", invalid},
+        // Old values by type and bytes, and the added records.
+        ReaderCase{"old_type_and_data_win_over_old", R"([{"kind":"Ifeo","exe":"a","old":7,"old_type":11,"old_data":"0300000000000000"}])",
+                   Entries{Ifeo{"a", OldValue{11, {3, 0, 0, 0, 0, 0, 0, 0}}, std::nullopt, std::nullopt}}},
+        ReaderCase{"old_data_upper_case", R"([{"kind":"Ifeo","exe":"a","old":null,"old_type":3,"old_data":"FF0a"}])",
+                   Entries{Ifeo{"a", OldValue{3, {0xFF, 0x0A}}, std::nullopt, std::nullopt}}},
+        ReaderCase{"old_type_without_data", R"([{"kind":"Ifeo","exe":"a","old":null,"old_type":4}])", invalid},
+        ReaderCase{"old_data_without_type", R"([{"kind":"Ifeo","exe":"a","old":null,"old_data":"00"}])", invalid},
+        ReaderCase{"old_data_odd_length", R"([{"kind":"Ifeo","exe":"a","old":null,"old_type":4,"old_data":"000"}])", invalid},
+        ReaderCase{"old_data_not_hex", R"([{"kind":"Ifeo","exe":"a","old":null,"old_type":4,"old_data":"0g"}])", invalid},
+        ReaderCase{"old_type_null", R"([{"kind":"Ifeo","exe":"a","old":null,"old_type":null,"old_data":""}])", invalid},
+        ReaderCase{"old_type_text", R"([{"kind":"Ifeo","exe":"a","old":null,"old_type":"4","old_data":""}])", invalid},
+        ReaderCase{"key_flags", R"([{"kind":"Ifeo","exe":"a","old":null,"perf_options_existed":false,"key_existed":true}])",
+                   Entries{Ifeo{"a", std::nullopt, true, false}}},
+        ReaderCase{"key_flag_not_boolean", R"([{"kind":"Ifeo","exe":"a","old":null,"key_existed":1}])", invalid},
+        ReaderCase{"key_flag_twice", R"([{"kind":"Ifeo","exe":"a","key_existed":true,"key_existed":true}])", invalid},
+        ReaderCase{"core_parking_scheme_and_hidden", R"([{"kind":"CoreParking","was_hidden":false,"scheme":"s","old_min_percent":5}])",
+                   Entries{CoreParking{5, "s", false}}},
+        ReaderCase{"core_parking_scheme_number", R"([{"kind":"CoreParking","old_min_percent":5,"scheme":5}])", invalid},
+        ReaderCase{"core_parking_hidden_null", R"([{"kind":"CoreParking","old_min_percent":5,"was_hidden":null}])", invalid},
         // The array form.
         ReaderCase{"array_form_every_variant",
                    R"([["PowerPlan","g"],["Ifeo","a",null],["Ifeo","b",3],["Service","BITS",false],["CoreParking",100],["CoreParking",null]])",
-                   Entries{PowerPlan{"g"}, Ifeo{"a", std::nullopt}, Ifeo{"b", 3}, Service{"BITS", false},
-                           CoreParking{100}, CoreParking{std::nullopt}}},
+                   Entries{PowerPlan{"g"}, ifeo("a", std::nullopt), ifeo("b", 3), Service{"BITS", false},
+                           parking(100), parking(std::nullopt)}},
         ReaderCase{"array_and_object_forms_mixed", R"([["PowerPlan","g"],{"kind":"Service","name":"BITS","was_running":true}])",
                    Entries{PowerPlan{"g"}, Service{"BITS", true}}},
         ReaderCase{"array_ifeo_without_old", R"([["Ifeo","FiveM.exe"]])", invalid},
         ReaderCase{"array_extra_element", R"([["PowerPlan","g","h"]])", invalid},
+        ReaderCase{"array_ifeo_with_added_fields", R"([["Ifeo","a",null,4,"00000000"]])", invalid},
         ReaderCase{"array_empty", "[[]]", invalid},
         ReaderCase{"array_kind_only", R"([["CoreParking"]])", invalid},
         ReaderCase{"array_kind_not_first", R"([["g","PowerPlan"]])", invalid},

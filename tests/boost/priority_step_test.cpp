@@ -68,8 +68,12 @@ TEST(PriorityStep, JournalsTheOldValuesAndSetsHighPriority) {
     JournalList journal{machine.data_dir(), {PowerPlan{"g"}}};
     EXPECT_EQ(apply_priority_step(journal),
               (AppliedStep{"priority", "High CPU priority for FiveM", true, "applies when FiveM starts"}));
-    const Entries expected{PowerPlan{"g"}, Ifeo{"FiveM.exe", 2}, Ifeo{"FiveM_b2060_GTAProcess.exe", std::nullopt},
-                           Ifeo{"FiveM_b2944_GTAProcess.exe", 5}, Ifeo{"FiveM_b3095_GTAProcess.exe", std::nullopt}};
+    // The old values with their types and bytes; FiveM_b2060's keys did not exist.
+    const Entries expected{PowerPlan{"g"},
+                           Ifeo{"FiveM.exe", dword_value(2), true, true},
+                           Ifeo{"FiveM_b2060_GTAProcess.exe", std::nullopt, false, false},
+                           Ifeo{"FiveM_b2944_GTAProcess.exe", OldValue{5, {0, 0, 0, 5}}, true, true},
+                           Ifeo{"FiveM_b3095_GTAProcess.exe", OldValue{1, {'2', 0, 0, 0}}, true, true}};
     EXPECT_EQ(journal.entries, expected);
     EXPECT_EQ(journal_load(machine.data_dir()), expected);
     for (const char* exe : {"FiveM.exe", "FiveM_b2060_GTAProcess.exe", "FiveM_b2944_GTAProcess.exe"}) {

@@ -101,9 +101,21 @@ TEST(SimPowercfg, QueriesAndChangesTheCoreParkingSetting) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run_machine_tool(machine, "powercfg", {"/SETDCVALUEINDEX", balanced, "SUB_PROCESSOR", "cpmincores", "0x0a"}).exit_code, 0);
+    // Each scheme holds its own values: Balanced's changes leave High
+    // performance at the stock 100 %, which only its own GUID changes.
+    EXPECT_EQ(run_machine_tool(machine, "powercfg", {"/query", balanced, sub, setting}).out,
+              min_cores_query("381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced)", "SCHEME_BALANCED",
+                              "0x00000032", "0x0000000a"));
     EXPECT_EQ(run_machine_tool(machine, "powercfg", {"/setactive", high_perf}).exit_code, 0);
     EXPECT_EQ(run_machine_tool(machine, "powercfg", {"-QUERY", "scheme_current", sub, setting}).out,
               min_cores_query("8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c  (High performance)", "SCHEME_MIN",
+                              "0x00000064", "0x00000064"));
+    EXPECT_EQ(run_machine_tool(machine, "powercfg", {"-setacvalueindex", "SCHEME_MIN", sub, setting, "7"}).exit_code, 0);
+    EXPECT_EQ(run_machine_tool(machine, "powercfg", {"/query", high_perf, sub, setting}).out,
+              min_cores_query("8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c  (High performance)", "SCHEME_MIN",
+                              "0x00000007", "0x00000064"));
+    EXPECT_EQ(run_machine_tool(machine, "powercfg", {"/query", balanced, sub, setting}).out,
+              min_cores_query("381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced)", "SCHEME_BALANCED",
                               "0x00000032", "0x0000000a"));
 }
 

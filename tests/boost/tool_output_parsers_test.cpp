@@ -59,29 +59,78 @@ TEST(ParseServiceState, DecidesOnTheFirstStateLineWithAKnownWord) {
     for (const auto& c : cases) EXPECT_EQ(parse_service_state(c.text), c.expected) << c.text;
 }
 
-TEST(ParseAcSettingIndex, ReadsTheFirstAcIndexLine) {
+constexpr const char* min_cores = "0cc5b647-c1df-4637-891a-dec35c318583";
+
+// The block of the core-parking setting as powercfg prints it, with the
+// labels given (English, or any other words) and the AC and DC values.
+std::string setting_block(const std::string& range_label, const std::string& index_label, const std::string& ac,
+                          const std::string& dc) {
+    return "Power Scheme GUID: 8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c  (High performance)\r\n"
+           "  Subgroup GUID: 54533251-82be-4824-96c1-47b60b740d00  (Processor power management)\r\n"
+           "    GUID Alias: SUB_PROCESSOR\r\n"
+           "    Power Setting GUID: 0cc5b647-c1df-4637-891a-dec35c318583  (x)\r\n"
+           "      GUID Alias: CPMINCORES\r\n"
+           "      " + range_label + ":        0x00000000\r\n"
+           "      " + range_label + ":        0x00000064\r\n"
+           "      " + range_label + ":     0x00000001\r\n"
+           "      " + range_label + ":         %\r\n"
+           "    " + index_label + ": " + ac + "\r\n"
+           "    " + index_label + ": " + dc + "\r\n\r\n";
+}
+
+TEST(ParseAcSettingIndex, ReadsTheFirstIndexLineOfTheSettingsBlockInAnyLanguage) {
+    const std::string english_range = "Minimum Possible Setting";
+    const std::string english_index = "Current AC Power Setting Index";
     const struct {
         std::string text;
         std::optional<std::uint32_t> expected;
     } cases[] = {
-        {"      Possible Settings units:         %\r\n"
-         "    Current AC Power Setting Index: 0x00000064\r\n"
-         "    Current DC Power Setting Index: 0x00000032\r\n",
-         100},
-        {"Current AC Power Setting Index: 0x0x0x32", 50},
-        {"Current AC Power Setting Index: +1F", 31},
-        {"Current AC Power Setting Index: 0xffffffff", 0xFFFFFFFFu},
-        {"Current AC Power Setting Index: 0x100000000", std::nullopt},
-        {"Current AC Power Setting Index: 0x", std::nullopt},
-        {"Current AC Power Setting Index: 0x64 %", std::nullopt},
-        {"Current AC Power Setting Index: -1", std::nullopt},
-        {"Current AC Power Setting Index 0x10", std::nullopt},  // no colon: the whole line is read
-        {"Current AC Power Setting Index: none\r\nCurrent AC Power Setting Index: 0x10\r\n", std::nullopt},
-        {"current ac power setting index: 0x10", std::nullopt},
-        {"Current DC Power Setting Index: 0x10", std::nullopt},
+        {setting_block(english_range, english_index, "0x00000028", "0x00000032"), 40},
+        {setting_block("Mögliche Einstellung", "Aktueller Index für Wechselstrom", "0x00000028", "0x00000032"), 40},
+        {setting_block("可能な設定", "現在の AC 電源設定のインデックス", "0x0000000a", "0x00000064"), 10},
+        {setting_block(english_range, english_index, "0x0x0x32", "0x1"), 50},
+        {setting_block(english_range, english_index, "+1F", "0x1"), 31},
+        {setting_block(english_range, english_index, "0xffffffff", "0x1"), 0xFFFFFFFFu},
+        {setting_block(english_range, english_index, "0x100000000", "0x1"), std::nullopt},
+        {setting_block(english_range, english_index, "0x", "0x1"), std::nullopt},
+        {setting_block(english_range, english_index, "0x64 %", "0x1"), std::nullopt},
+        {setting_block(english_range, english_index, "-1", "0x1"), std::nullopt},
+        // Another setting's block before this one is not read.
+        {"    Power Setting GUID: 11111111-1111-1111-1111-111111111111  (y)\r\n"
+         "    Current AC Power Setting Index: 0x00000005\r\n\r\n" +
+             setting_block(english_range, english_index, "0x00000007", "0x1"),
+         7},
+        // Tab indentation and LF line ends.
+        {"\tPower Setting GUID: 0CC5B647-C1DF-4637-891A-DEC35C318583\n\t\tGUID Alias: CPMINCORES\n\tAC: 0x3\n\tDC: 0x4\n", 3},
+        // The block ends at its empty line: nothing after it is the setting's.
+        {"    Power Setting GUID: 0cc5b647-c1df-4637-891a-dec35c318583  (x)\r\n"
+         "      GUID Alias: CPMINCORES\r\n\r\n"
+         "    Current AC Power Setting Index: 0x00000005\r\n",
+         std::nullopt},
+        {"    Current AC Power Setting Index: 0x00000005\r\n", std::nullopt},  // the setting is not named
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_ac_setting_index(c.text), c.expected) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(parse_ac_setting_index(c.text, min_cores), c.expected) << c.text;
+}
+
+TEST(ParseServiceStateWord, GivesTheStateAsScPrintsIt) {
+    const struct {
+        const char* text;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"        STATE              : 3  STOP_PENDING\r\n", "STOP_PENDING"},
+        {"        STATE              : 4  RUNNING\r\n                                (STOPPABLE)\r\n", "RUNNING"},
+        {"        TYPE               : 20  WIN32_SHARE_PROCESS\r\n        STATE              : 1  STOPPED\r\n", "STOPPED"},
+        {"[SC] EnumQueryServicesStatus:OpenService FAILED 1060:\r\n", std::nullopt},
+        {"        STATE              : 9\r\n", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_service_state_word(c.text), c.expected) << c.text;
+}
+
+TEST(OneLine, JoinsTheWordsOfAToolAnswer) {
+    EXPECT_EQ(one_line("[SC] StartService FAILED 5:\r\n\r\nAccess is denied.\r\n\r\n"),
+              "[SC] StartService FAILED 5: Access is denied.");
+    EXPECT_EQ(one_line(" \r\n"), "");
 }
 
 }  // namespace

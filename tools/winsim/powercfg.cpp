@@ -81,14 +81,14 @@ std::string guid_line(const char* label, const json& element, const char* indent
     return line;
 }
 
-std::string setting_block(const json& setting) {
+std::string setting_block(const json& scheme, const json& setting) {
     return guid_line("Power Setting GUID", setting, "    ") +
            "      Minimum Possible Setting:        " + hex8(number_of(setting, "min")) + "\r\n" +
            "      Maximum Possible Setting:        " + hex8(number_of(setting, "max")) + "\r\n" +
            "      Possible Settings increment:     " + hex8(number_of(setting, "increment")) + "\r\n" +
            "      Possible Settings units:         " + text_of(setting, "units") + "\r\n" +
-           "    Current AC Power Setting Index: " + hex8(number_of(setting, "ac")) + "\r\n" +
-           "    Current DC Power Setting Index: " + hex8(number_of(setting, "dc")) + "\r\n\r\n";
+           "    Current AC Power Setting Index: " + hex8(power::setting_value(scheme, setting, "ac")) + "\r\n" +
+           "    Current DC Power Setting Index: " + hex8(power::setting_value(scheme, setting, "dc")) + "\r\n\r\n";
 }
 
 // A scheme given by GUID or alias; `missing` when a well-formed GUID names
@@ -153,7 +153,7 @@ Outcome query(json& config, const Args& args) {
             const bool named = args.size() > 3;
             if (named && power::find_setting(subgroup, args[3]) != &setting) continue;
             if (!named && setting.value("hidden", false)) continue;
-            settings += setting_block(setting);
+            settings += setting_block(*scheme, setting);
         }
         if (args.size() > 3 && settings.empty()) return fail(does_not_exist);
         out += guid_line("Subgroup GUID", subgroup, "  ") + settings;
@@ -174,18 +174,20 @@ Outcome attributes(json& config, const Args& args) {
     return {};
 }
 
-// -setacvalueindex / -setdcvalueindex SCHEME SUB SETTING VALUE
+// -setacvalueindex / -setdcvalueindex SCHEME SUB SETTING VALUE: the value of
+// that scheme only.
 Outcome set_value_index(json& config, const Args& args, const char* which) {
     if (args.size() != 5) return fail(invalid_parameters);
     Outcome failure;
-    if (scheme_or_fail(config, args[1], failure) == nullptr) return failure;
+    json* scheme = scheme_or_fail(config, args[1], failure);
+    if (scheme == nullptr) return failure;
     json* setting = setting_or_fail(config, args, 2, failure);
     if (setting == nullptr) return failure;
     const auto value = parse_value(args[4]);
     if (!value || *value < number_of(*setting, "min") || *value > number_of(*setting, "max")) {
         return fail(invalid_parameters);
     }
-    (*setting)[which] = *value;
+    power::set_setting_value(*scheme, *setting, which, *value);
     return {};
 }
 

@@ -90,4 +90,32 @@ json* find_setting(json& subgroup, std::string_view name) {
     return find_named(member(subgroup, "settings"), name);
 }
 
+namespace {
+
+std::uint32_t number_at(const json& object, const char* key) {
+    if (!object.is_object()) return 0;
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number_unsigned() ? it->get<std::uint32_t>() : 0;
+}
+
+}  // namespace
+
+std::uint32_t setting_value(const json& scheme, const json& setting, const char* which) {
+    const std::string guid = text_of(setting, "guid");
+    if (scheme.is_object() && scheme.contains("values") && scheme["values"].is_object()) {
+        const json& values = scheme["values"];
+        const auto own = values.find(guid);
+        if (own != values.end() && own->is_object() && own->contains(which)) return number_at(*own, which);
+    }
+    return number_at(setting, which);
+}
+
+void set_setting_value(json& scheme, const json& setting, const char* which, std::uint32_t value) {
+    json& values = scheme["values"];
+    if (!values.is_object()) values = json::object();
+    json& own = values[text_of(setting, "guid")];
+    if (!own.is_object()) own = json::object();
+    own[which] = value;
+}
+
 }  // namespace norvik::winsim::power

@@ -2,17 +2,21 @@
 // The simulated machine's power configuration, power.json:
 //
 //   {"active": "<scheme GUID>",
-//    "schemes": [{"guid": "...", "name": "Balanced", "alias": "SCHEME_BALANCED"}, ...],
+//    "schemes": [{"guid": "...", "name": "Balanced", "alias": "SCHEME_BALANCED",
+//                 "values": {"<setting GUID>": {"ac": 40, "dc": 100}}}, ...],
 //    "subgroups": [{"guid": "...", "name": "Processor power management", "alias": "SUB_PROCESSOR",
 //                   "settings": [{"guid": "...", "name": "...", "alias": "CPMINCORES",
 //                                 "min": 0, "max": 100, "increment": 1, "units": "%",
 //                                 "hidden": true, "ac": 100, "dc": 100}]}]}
 //
-// GUIDs are lower case. A setting's AC and DC values are held once and shared
-// by every scheme; the program reads and writes them through SCHEME_CURRENT.
+// GUIDs are lower case. Every scheme holds its own AC and DC value of each
+// setting, as Windows does: a scheme's "values" member holds those it has
+// been given, and a scheme without one uses the setting's "ac" and "dc".
+// The hidden attribute belongs to the setting, whatever the scheme.
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string_view>
 
 namespace norvik::winsim::power {
@@ -37,5 +41,11 @@ bool is_guid(std::string_view text);
 nlohmann::json* find_scheme(nlohmann::json& config, std::string_view name);
 nlohmann::json* find_subgroup(nlohmann::json& config, std::string_view name);
 nlohmann::json* find_setting(nlohmann::json& subgroup, std::string_view name);
+
+// The AC ("ac") or DC ("dc") value of a setting in a scheme.
+std::uint32_t setting_value(const nlohmann::json& scheme, const nlohmann::json& setting,
+                            const char* which);
+void set_setting_value(nlohmann::json& scheme, const nlohmann::json& setting, const char* which,
+                       std::uint32_t value);
 
 }  // namespace norvik::winsim::power

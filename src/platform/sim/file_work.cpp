@@ -1,5 +1,6 @@
 // File work on the host: whole reads, durable replace, copy, removal, rename.
 #include "platform/platform.hpp"
+#include "platform/sim/write_faults.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,6 +79,7 @@ Result<std::string> read_file(const fs::path& path) {
 }
 
 Result<void> replace_file(const fs::path& target, std::string_view bytes) {
+    sim_detail::CountedWrite counted;
     const fs::path temporary = unique_sibling(target);
     auto written = write_flushed(temporary, bytes);
     if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = std::unexpected(last_error());
@@ -112,6 +114,7 @@ Result<void> copy_file(const fs::path& from, const fs::path& to) {
 }
 
 Result<void> remove_file(const fs::path& path) {
+    sim_detail::CountedWrite counted;
     if (::unlink(path.c_str()) == 0) return {};
     return std::unexpected(last_error());
 }

@@ -5,6 +5,7 @@
 #include "platform/platform.hpp"
 #include "platform/sim/machine.hpp"
 #include "platform/sim/registry_store.hpp"
+#include "platform/sim/write_faults.hpp"
 
 namespace norvik::platform {
 
@@ -90,6 +91,7 @@ Result<RegKey> create_path(const sim::Machine& machine, const std::string& hive,
             return std::unexpected(os_error(win_error::access_denied));
         }
         sim::create_key(registry[hive], path);
+        sim_detail::CountedWrite write;
         machine.store_unlocked(registry_file, registry);
     } else if (denied(machine, hive, access)) {
         return std::unexpected(os_error(win_error::access_denied));
@@ -111,7 +113,10 @@ Result<void> change_key(const RegKey& key, Change&& change) {
     json* node = find(registry, impl.hive, impl.path);
     if (node == nullptr) return std::unexpected(os_error(win_error::key_deleted));
     Result<void> result = change(*node);
-    if (result) impl.machine.store_unlocked(registry_file, registry);
+    if (result) {
+        sim_detail::CountedWrite write;
+        impl.machine.store_unlocked(registry_file, registry);
+    }
     return result;
 }
 
