@@ -6,7 +6,6 @@
 #include "platform/platform.hpp"
 #include "setup/file_text.hpp"
 #include "setup/ram_disk.hpp"
-#include "setup/remove_tree.hpp"
 #include "setup/setup_commands.hpp"
 
 #include <system_error>
@@ -27,10 +26,11 @@ bool ramdisk_flag_on() { return session_get("ramdisk") == "1"; }
 // Makes room for the junction. The RAM disk starts empty: a real cache
 // folder goes with everything in it; an old link goes, its target stays.
 std::expected<void, std::string> clear_server_cache(const fs::path& path) {
-    if (is_real_folder(path)) return remove_tree(path);
-    if (platform::is_link(path)) {
-        std::error_code ignored;
-        fs::remove(path, ignored);
+    if (is_real_folder(path)) {
+        if (auto removed = platform::remove_tree(path, /*keep_folder=*/false); !removed)
+            return std::unexpected(removed.error().text);
+    } else if (platform::is_link(path)) {
+        (void)platform::remove_file(path);
     }
     return {};
 }
