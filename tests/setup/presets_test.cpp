@@ -126,7 +126,7 @@ TEST(ApplyPreset, QualityLeavesTheValuesItDoesNotList) {
     const DemoPaths demo = test::demo_paths(machine);
     write_file(demo.settings_xml,
                "<graphics>\r\n\t<ShadowQuality value=\"3\" />\r\n\t<MSAA value=\"4\" />\r\n"
-               "\t<TXAA value=\"true\" />\r\n\t<DoF value=\"true\" />\r\n\t<MotionBlurStrength value=\"1.0\" />\r\n"
+               "\t<TXAA_Enabled value=\"true\" />\r\n\t<DoF value=\"true\" />\r\n\t<MotionBlurStrength value=\"1.0\" />\r\n"
                "</graphics>");
     ASSERT_TRUE(apply_preset("potato").has_value());
     const CommandResult quality = apply_preset("quality");
@@ -134,7 +134,7 @@ TEST(ApplyPreset, QualityLeavesTheValuesItDoesNotList) {
     EXPECT_EQ((*quality)["changed"][0], "settings: ShadowQuality=2");
     EXPECT_EQ(read_file(demo.settings_xml),
               "<graphics>\r\n\t<ShadowQuality value=\"2\" />\r\n\t<MSAA value=\"0\" />\r\n"
-              "\t<TXAA value=\"false\" />\r\n\t<DoF value=\"false\" />\r\n"
+              "\t<TXAA_Enabled value=\"false\" />\r\n\t<DoF value=\"false\" />\r\n"
               "\t<MotionBlurStrength value=\"0.000000\" />\r\n</graphics>");
 }
 
