@@ -16,7 +16,8 @@ std::size_t find_outside_comments(std::string_view text, std::string_view openin
         const std::size_t found = text.find(opening, from);
         if (found == std::string_view::npos) return found;
         const std::size_t comment = text.find(comment_start, from);
-        if (comment == std::string_view::npos || comment > found) return found;
+        // A match that runs into a comment counts as inside it.
+        if (comment == std::string_view::npos || comment >= found + opening.size()) return found;
         const std::size_t end = text.find(comment_end, comment + comment_start.size());
         if (end == std::string_view::npos) return std::string_view::npos;
         from = end + comment_end.size();
