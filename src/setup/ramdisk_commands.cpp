@@ -107,8 +107,7 @@ CommandResult ramdisk_disable() {
     if (paths.fivem_app_dir) {
         const fs::path server_cache = server_cache_path(*paths.fivem_app_dir);
         std::error_code ec;
-        if (platform::is_link(server_cache)) fs::remove(server_cache, ec);
-        ec.clear();
+        if (platform::is_link(server_cache)) (void)platform::remove_file(server_cache);
         fs::create_directories(server_cache, ec);
         if (ec) return command_failed(os_error_text(ec));
     }
