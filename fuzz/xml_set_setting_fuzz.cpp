@@ -45,8 +45,8 @@ std::string without_comments(std::string_view text) {
     while (at != std::string::npos) {
         const std::size_t close = masked.find("-->", at + 4);
         const std::size_t end = close == std::string::npos ? masked.size() : close + 3;
-        std::fill(masked.begin() + static_cast<std::ptrdiff_t>(at), masked.begin() + static_cast<std::ptrdiff_t>(end),
-                  '\0');
+        std::fill(masked.begin() + static_cast<std::ptrdiff_t>(at),
+                  masked.begin() + static_cast<std::ptrdiff_t>(end), '\0');
         at = masked.find("<!--", end);
     }
     return masked;

@@ -73,7 +73,8 @@ GamePaths discover_game_paths() {
     const auto documents = known_folder_path(platform::KnownFolder::documents);
 
     const fs::path fivem_copy = paths.citizenfx_dir / "gta5_settings.xml";
-    const fs::path rockstar_file = documents ? *documents / "Rockstar Games" / "GTA V" / "settings.xml" : fs::path();
+    const fs::path rockstar_file =
+        documents ? *documents / "Rockstar Games" / "GTA V" / "settings.xml" : fs::path();
     if (!paths.citizenfx_dir.empty() && is_file_entry(fivem_copy)) {
         paths.settings_xml = fivem_copy;
         paths.settings_kind = "citizenfx";

@@ -300,8 +300,8 @@ Result<std::uint64_t> tree_size(const std::filesystem::path& folder);
 // parent: a link is removed as a link and never entered, even when a folder
 // is swapped for a link during the walk. The folder itself is removed too
 // unless `keep_folder`; a link at the folder's own name is removed as itself
-// then, and with `keep_folder` it fails as a folder that cannot be opened. Goes on past entries that cannot be removed and
-// returns the first failure.
+// then, and with `keep_folder` it fails as a folder that cannot be opened.
+// Goes on past entries that cannot be removed and returns the first failure.
 Result<void> remove_tree(const std::filesystem::path& folder, bool keep_folder);
 
 // Runs a program like run_tool, with `command_line` as the text that follows

@@ -164,8 +164,10 @@ TEST(CleanCache, FolderSwappedForALinkDuringTheCleanupIsNeverEntered) {
             const FolderSwapper swapper(swapped, outside);
             ASSERT_TRUE(clean_cache({"logs"}).has_value());
         }
-        for (int i = 0; i < 20; ++i)
-            ASSERT_EQ(read_file(outside / ("precious" + std::to_string(i))), "keep") << "run " << run << ", file " << i;
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_EQ(read_file(outside / ("precious" + std::to_string(i))), "keep")
+                << "run " << run << ", file " << i;
+        }
         ASSERT_TRUE(fs::is_directory(fs::symlink_status(logs)));
     }
 }
