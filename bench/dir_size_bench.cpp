@@ -1,13 +1,18 @@
-// dir_size against `du -sb` on the same generated tree (100,000 files in
-// 2,000 folders, as deep as a FiveM server cache on the simulated machine),
-// side by side in one run. Prints dir_size's time as a multiple of du's;
-// goal: at most 1.2. du's time includes starting its process.
+// dir_size against `du -sb` on the same trees, side by side in one run:
+//  - wide: 100,000 files in 2,000 folders, as a FiveM server cache;
+//  - deep: a chain of 2,000 nested folders, one file in each.
+// Each iteration times both walks once, in alternating order so both meet the
+// same load; the reported ratio is the median of the per-iteration ratios
+// dir_size / du. du's time includes starting its process.
+// Goals: wide at most 1.2, deep at most 1.5.
+#include "platform/platform.hpp"
 #include "setup/dir_size.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -29,35 +34,67 @@ constexpr int top_folders = 40;
 constexpr int folders_per_top = 49;  // 40 + 40 * 49 = 2,000 folders
 constexpr int files_per_leaf = 51;   // 1,960 leaves * 51 = 99,960 files
 constexpr int files_per_top = 1;     // and 40 at the top: 100,000
+constexpr int chain_depth = 2000;
 
-fs::path tree_root;
-double best_ratio = 0;
+fs::path wide_root;
+fs::path deep_root;
 
-void write_sized(const fs::path& path, std::size_t bytes) {
-    std::ofstream out(path, std::ios::binary);
+struct Summary {
+    double median_ratio = 0;
+    std::uint64_t bytes = 0;
+};
+Summary wide_summary;
+Summary deep_summary;
+
+// Writes `bytes` bytes into a new file `name` of the open folder.
+bool write_sized(int folder_fd, const std::string& name, std::size_t bytes) {
+    const int fd = ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
     const std::string content(bytes, 'x');
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    const bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ::close(fd);
+    return ok;
 }
 
+int open_folder(const fs::path& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
 // File sizes of 0 to 4 KiB; returns their sum.
-std::uint64_t make_tree(const fs::path& root) {
+std::uint64_t make_wide_tree(const fs::path& root) {
     std::uint64_t total = 0;
     std::size_t n = 0;
-    const auto add_file = [&](const fs::path& path) {
+    const auto add_file = [&](const fs::path& folder, const std::string& name) {
         const std::size_t bytes = n++ * 37 % 4097;
-        write_sized(path, bytes);
-        total += bytes;
+        const int fd = open_folder(folder);
+        if (fd >= 0 && write_sized(fd, name, bytes)) total += bytes;
+        if (fd >= 0) ::close(fd);
     };
     for (int t = 0; t < top_folders; ++t) {
         const fs::path top = root / ("top" + std::to_string(t));
         fs::create_directories(top);
-        for (int f = 0; f < files_per_top; ++f) add_file(top / ("file" + std::to_string(f) + ".bin"));
+        for (int f = 0; f < files_per_top; ++f) add_file(top, "file" + std::to_string(f) + ".bin");
         for (int s = 0; s < folders_per_top; ++s) {
             const fs::path leaf = top / ("sub" + std::to_string(s));
             fs::create_directory(leaf);
-            for (int f = 0; f < files_per_leaf; ++f) add_file(leaf / ("cache" + std::to_string(f) + ".dat"));
+            for (int f = 0; f < files_per_leaf; ++f) add_file(leaf, "cache" + std::to_string(f) + ".dat");
         }
     }
+    return total;
+}
+
+// Nested folders "d", each with a 100-byte file, made relative to the open
+// parent (the chain is longer than any path). Returns the files' bytes.
+std::uint64_t make_chain(const fs::path& root) {
+    fs::create_directories(root);
+    int fd = open_folder(root);
+    std::uint64_t total = 0;
+    for (int i = 0; i < chain_depth && fd >= 0; ++i) {
+        if (write_sized(fd, "f.bin", 100)) total += 100;
+        ::mkdirat(fd, "d", 0755);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd >= 0) ::close(fd);
     return total;
 }
 
@@ -81,56 +118,73 @@ double elapsed_ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Each iteration times both walks, in alternating order, so that both meet
-// the same load; the fastest run of each is compared.
-void BM_dir_size_vs_du(benchmark::State& state) {
-    double best_ours = 1e300;
-    double best_du = 1e300;
-    std::uint64_t bytes = 0;
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+void compare_with_du(benchmark::State& state, const fs::path& root, Summary& summary) {
+    std::vector<double> ratios, ours_ms, du_ms;
     bool du_first = false;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        double ours = 0, theirs = 0;
         for (int turn = 0; turn < 2; ++turn) {
             const auto begin = std::chrono::steady_clock::now();
             if ((turn == 0) == du_first) {
-                if (!run_du(tree_root)) state.SkipWithError("du -sb did not succeed");
-                best_du = std::min(best_du, elapsed_ms(begin));
+                if (!run_du(root)) state.SkipWithError("du -sb did not succeed");
+                theirs = elapsed_ms(begin);
             } else {
-                bytes = norvik::setup::dir_size(tree_root);
-                benchmark::DoNotOptimize(bytes);
-                best_ours = std::min(best_ours, elapsed_ms(begin));
+                summary.bytes = norvik::setup::dir_size(root);
+                benchmark::DoNotOptimize(summary.bytes);
+                ours = elapsed_ms(begin);
             }
         }
         du_first = !du_first;
+        ratios.push_back(ours / theirs);
+        ours_ms.push_back(ours);
+        du_ms.push_back(theirs);
         state.SetIterationTime(elapsed_ms(start) / 1000);
     }
-    state.counters["dir_size_ms"] = best_ours;
-    state.counters["du_ms"] = best_du;
-    state.counters["ratio"] = best_ours / best_du;
-    state.counters["bytes"] = static_cast<double>(bytes);
-    best_ratio = best_ours / best_du;
+    summary.median_ratio = median(ratios);
+    state.counters["dir_size_ms"] = median(ours_ms);
+    state.counters["du_ms"] = median(du_ms);
+    state.counters["ratio"] = summary.median_ratio;
+    state.counters["bytes"] = static_cast<double>(summary.bytes);
 }
 
-BENCHMARK(BM_dir_size_vs_du)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+void BM_dir_size_vs_du_wide(benchmark::State& state) { compare_with_du(state, wide_root, wide_summary); }
+void BM_dir_size_vs_du_deep(benchmark::State& state) { compare_with_du(state, deep_root, deep_summary); }
+
+BENCHMARK(BM_dir_size_vs_du_wide)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+BENCHMARK(BM_dir_size_vs_du_deep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     char pattern[] = "/tmp/norvik-dir-size-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
-    tree_root = fs::path(pattern) / "machine/drives/C/Users/me/AppData/Local/FiveM/FiveM.app/data/server-cache";
-    std::printf("generating 100,000 files in 2,000 folders under %s\n", tree_root.c_str());
-    const std::uint64_t expected = make_tree(tree_root);
-    const std::uint64_t measured = norvik::setup::dir_size(tree_root);
-    std::printf("file bytes %llu, dir_size %llu\n", static_cast<unsigned long long>(expected),
-                static_cast<unsigned long long>(measured));
+    const fs::path app = fs::path(pattern) / "machine/drives/C/Users/me/AppData/Local/FiveM/FiveM.app";
+    wide_root = app / "data/server-cache";
+    deep_root = app / "data/cache";
+    std::printf("generating 100,000 files in 2,000 folders, and a chain 2,000 folders deep\n");
+    const std::uint64_t wide_bytes = make_wide_tree(wide_root);
+    const std::uint64_t deep_bytes = make_chain(deep_root);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("dir_size / du -sb = %.2f (fastest of each; goal: at most 1.20)\n", best_ratio);
+    std::printf("wide: file bytes %llu, dir_size %llu, dir_size / du -sb = %.2f (median; goal: at most 1.20)\n",
+                static_cast<unsigned long long>(wide_bytes),
+                static_cast<unsigned long long>(wide_summary.bytes), wide_summary.median_ratio);
+    std::printf("deep: file bytes %llu, dir_size %llu, dir_size / du -sb = %.2f (median; goal: at most 1.50)\n",
+                static_cast<unsigned long long>(deep_bytes),
+                static_cast<unsigned long long>(deep_summary.bytes), deep_summary.median_ratio);
 
-    std::error_code ec;
-    fs::remove_all(pattern, ec);
-    return measured == expected ? 0 : 1;
+    // The chain is deeper than any path: removed through open folders.
+    const bool removed = norvik::platform::remove_tree(pattern, false).has_value();
+    const bool whole = wide_summary.bytes == wide_bytes && deep_summary.bytes == deep_bytes;
+    return whole && removed ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 // xml_set_setting on arbitrary texts, keys and values: either the text comes
 // back byte for byte, or exactly the old value inside the first "<KEY " tag
-// was replaced and every byte around it stayed.
+// outside comments was replaced and every byte around it stayed.
 #include "setup/gtaxml/xml_setting.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,16 +24,32 @@ std::string_view take_part(std::string_view& rest) {
 // byte adds one piece of tag syntax (or itself), so that tags, attributes and
 // stray quotes and '>' come up often.
 std::string token_text(std::string_view bytes) {
-    static constexpr std::string_view tokens[] = {"<",  ">", "\"", " ",  "value=\"", "K",    "KK", "=",
-                                                  "/>", "\r\n", "\xEF\xBB\xBF", "\t", "<K ", "\n"};
+    static constexpr std::string_view tokens[] = {"<",  ">",    "\"",           " ",  "value=\"", "K",
+                                                  "KK", "=",    "/>",           "\r\n", "\xEF\xBB\xBF", "\t",
+                                                  "<K ", "\n", "<!--",         "-->"};
     constexpr std::size_t token_count = sizeof tokens / sizeof tokens[0];
     std::string text;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte % 16 < token_count) text += tokens[byte % 16];
+        if (byte % 20 < token_count) text += tokens[byte % 20];
         else text += c;
     }
     return text;
+}
+
+// The text with every "<!-- ... -->" comment (an unclosed one to the end)
+// blanked out with NUL bytes, which no "<KEY " holds.
+std::string without_comments(std::string_view text) {
+    std::string masked(text);
+    std::size_t at = masked.find("<!--");
+    while (at != std::string::npos) {
+        const std::size_t close = masked.find("-->", at + 4);
+        const std::size_t end = close == std::string::npos ? masked.size() : close + 3;
+        std::fill(masked.begin() + static_cast<std::ptrdiff_t>(at),
+                  masked.begin() + static_cast<std::ptrdiff_t>(end), '\0');
+        at = masked.find("<!--", end);
+    }
+    return masked;
 }
 
 void require(bool condition) {
@@ -59,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Where the value was: after the first "<KEY " and its value=", before
     // the tag's first '>'.
     const std::string opening = "<" + std::string(key) + " ";
-    const std::size_t tag = text.find(opening);
+    const std::size_t tag = without_comments(text).find(opening);
     require(tag != std::string_view::npos);
     const std::size_t tag_end = text.find('>', tag);
     require(tag_end != std::string_view::npos);

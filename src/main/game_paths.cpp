@@ -20,14 +20,18 @@ fs::file_type followed_type(const fs::path& path) {
     return status.type();
 }
 
-fs::path env_folder_or_dot(std::string_view name) {
+// Without its folder a file has no place: no path relative to the current
+// folder stands in for it.
+std::optional<fs::path> env_folder(std::string_view name) {
     const auto value = platform::env_var(name);
-    return value ? platform::to_path(*value) : fs::path(".");
+    if (!value || value->empty()) return std::nullopt;
+    return platform::to_path(*value);
 }
 
-fs::path known_folder_or_dot(platform::KnownFolder folder) {
+std::optional<fs::path> known_folder_path(platform::KnownFolder folder) {
     auto found = platform::known_folder(folder);
-    return found ? *found : fs::path(".");
+    if (!found || found->empty()) return std::nullopt;
+    return *found;
 }
 
 std::optional<fs::path> fivem_last_run_location() {
@@ -62,15 +66,19 @@ bool is_folder_entry(const fs::path& path) {
 
 GamePaths discover_game_paths() {
     GamePaths paths;
-    paths.citizenfx_dir = env_folder_or_dot("APPDATA") / "CitizenFX";
-    const fs::path fivem_copy = paths.citizenfx_dir / "gta5_settings.xml";
-    const fs::path rockstar_file = known_folder_or_dot(platform::KnownFolder::documents) /
-                                   "Rockstar Games" / "GTA V" / "settings.xml";
+    if (const auto appdata = env_folder("APPDATA")) {
+        paths.citizenfx_dir = *appdata / "CitizenFX";
+        paths.fivem_cfg = paths.citizenfx_dir / "fivem.cfg";
+    }
+    const auto documents = known_folder_path(platform::KnownFolder::documents);
 
-    if (is_file_entry(fivem_copy)) {
+    const fs::path fivem_copy = paths.citizenfx_dir / "gta5_settings.xml";
+    const fs::path rockstar_file =
+        documents ? *documents / "Rockstar Games" / "GTA V" / "settings.xml" : fs::path();
+    if (!paths.citizenfx_dir.empty() && is_file_entry(fivem_copy)) {
         paths.settings_xml = fivem_copy;
         paths.settings_kind = "citizenfx";
-    } else if (is_file_entry(rockstar_file)) {
+    } else if (documents && is_file_entry(rockstar_file)) {
         paths.settings_xml = rockstar_file;
         paths.settings_kind = "rockstar";
     } else {
@@ -78,7 +86,6 @@ GamePaths discover_game_paths() {
     }
 
     paths.fivem_app_dir = find_fivem_app_dir();
-    paths.fivem_cfg = paths.citizenfx_dir / "fivem.cfg";
     return paths;
 }
 

@@ -8,6 +8,7 @@
 namespace norvik {
 
 struct GamePaths {
+    // Both empty when APPDATA is not set: the file then has no place.
     std::filesystem::path citizenfx_dir;
     std::filesystem::path fivem_cfg;
     std::optional<std::filesystem::path> fivem_app_dir;

@@ -291,15 +291,17 @@ private:
 // Bytes of every file below a folder. Each folder is opened relative to its
 // parent's open handle, never through a link (a link counts 0, its listing
 // size), so the walk is whole at any depth and linear in the entries. Fails
-// when the folder itself cannot be opened; entries that cannot be read are
-// left out.
+// when the folder itself cannot be opened (a link at the folder's own name
+// is not followed either: the caller resolves a link it means to measure);
+// entries that cannot be read are left out.
 Result<std::uint64_t> tree_size(const std::filesystem::path& folder);
 
 // Removes everything below a folder through open handles relative to their
 // parent: a link is removed as a link and never entered, even when a folder
 // is swapped for a link during the walk. The folder itself is removed too
-// unless `keep_folder`. Goes on past entries that cannot be removed and
-// returns the first failure.
+// unless `keep_folder`; a link at the folder's own name is removed as itself
+// then, and with `keep_folder` it fails as a folder that cannot be opened.
+// Goes on past entries that cannot be removed and returns the first failure.
 Result<void> remove_tree(const std::filesystem::path& folder, bool keep_folder);
 
 // Runs a program like run_tool, with `command_line` as the text that follows

@@ -62,8 +62,16 @@ Step apply_xml_settings(const fs::path& file, std::span<const Setting> settings,
     return {};
 }
 
+bool nothing_at(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    return status.type() == fs::file_type::not_found;
+}
+
+// Without a CitizenFX folder (no APPDATA) the file has no place: skipped.
 Step apply_cfg_convars(const fs::path& file, std::span<const Setting> convars,
                        const fs::path& folder, PresetReport& report) {
+    if (file.empty()) return {};
     std::string text;
     std::error_code ec;
     if (fs::is_regular_file(fs::status(file, ec))) {
@@ -71,6 +79,9 @@ Step apply_cfg_convars(const fs::path& file, std::span<const Setting> convars,
         if (!read) return std::unexpected(read.error());
         text = std::move(*read);
         if (auto backed = note_backup(folder, file, report); !backed) return backed;
+    } else if (nothing_at(file)) {
+        // The restore removes what the program created.
+        if (auto noted = note_created(folder, file); !noted) return noted;
     }
 
     for (const Setting& convar : convars) {

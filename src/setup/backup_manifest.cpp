@@ -31,17 +31,22 @@ std::optional<BackupManifest> parse_manifest(const std::string& text) {
     return manifest;
 }
 
+}  // namespace
+
 std::expected<void, std::string> write_manifest(const fs::path& folder,
                                                 const BackupManifest& manifest) {
-    const fs::path target = folder / manifest_name;
-    fs::path temporary = target;
-    temporary.replace_extension("tmp");
-    if (auto written = write_file_bytes(temporary, manifest_text(manifest)); !written)
-        return written;
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) return std::unexpected(os_error_text(ec));
+    if (auto written = platform::replace_file(folder / manifest_name, manifest_text(manifest)); !written)
+        return std::unexpected(written.error().text);
     return {};
+}
+
+namespace {
+
+std::expected<BackupManifest, std::string> manifest_in(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(os_error_text(ec));
+    return load_manifest(folder);
 }
 
 }  // namespace
@@ -102,22 +107,28 @@ std::string backup_file_name(const fs::path& path) {
 }
 
 std::expected<bool, std::string> backup_file(const fs::path& folder, const fs::path& path) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(os_error_text(ec));
-
-    BackupManifest manifest = load_manifest(folder);
+    auto manifest = manifest_in(folder);
+    if (!manifest) return std::unexpected(manifest.error());
     const std::string key = platform::path_text(path);
-    if (manifest.contains(key)) return false;
+    if (manifest->contains(key)) return false;
 
     const std::string copy_name = backup_file_name(path);
-    fs::copy_file(path, folder / copy_name, fs::copy_options::overwrite_existing, ec);
-    if (ec) return std::unexpected(os_error_text(ec));
+    if (auto copied = platform::copy_file(path, folder / copy_name); !copied)
+        return std::unexpected(copied.error().text);
 
-    manifest[key] = copy_name;
-    if (auto written = write_manifest(folder, manifest); !written)
+    (*manifest)[key] = copy_name;
+    if (auto written = write_manifest(folder, *manifest); !written)
         return std::unexpected(written.error());
     return true;
+}
+
+std::expected<void, std::string> note_created(const fs::path& folder, const fs::path& path) {
+    auto manifest = manifest_in(folder);
+    if (!manifest) return std::unexpected(manifest.error());
+    const std::string key = platform::path_text(path);
+    if (manifest->contains(key)) return {};
+    (*manifest)[key] = std::string(created_entry);
+    return write_manifest(folder, *manifest);
 }
 
 }  // namespace norvik::setup

@@ -1,6 +1,8 @@
 #pragma once
 // The backup folder of the game's files: first copies of each file before
 // the program rewrote it, listed in manifest.json (file path -> copy name).
+// A file the program created, as nothing stood at its path before its first
+// edit, is listed with an empty copy name.
 
 #include <expected>
 #include <filesystem>
@@ -29,9 +31,20 @@ std::string json_string(std::string_view text);
 // 16 hex digits of a djb2-xor hash of the path text, "_", the file name.
 std::string backup_file_name(const std::filesystem::path& path);
 
+inline constexpr std::string_view created_entry = "";
+
+// Writes the whole manifest into the folder (a durable replace).
+std::expected<void, std::string> write_manifest(const std::filesystem::path& folder,
+                                                const BackupManifest& manifest);
+
 // Copies the file into the folder unless the manifest lists it already.
 // true: copied now; false: listed before; or the operating-system error text.
 std::expected<bool, std::string> backup_file(const std::filesystem::path& folder,
                                              const std::filesystem::path& path);
+
+// Lists a file the program is about to create as created, unless the
+// manifest lists it already.
+std::expected<void, std::string> note_created(const std::filesystem::path& folder,
+                                              const std::filesystem::path& path);
 
 }  // namespace norvik::setup

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace norvik::setup {
@@ -29,5 +30,12 @@ inline std::filesystem::path cache_folder(const std::filesystem::path& app_dir,
                                           const CacheCategory& category) {
     return app_dir / category.rel_path;
 }
+
+// The folder whose entries a row measures and cleans: the row's folder;
+// for the server cache moved to the RAM disk, the folder its junction points
+// to. None when any other row's folder is itself a link (it is never entered)
+// or the server cache's link cannot be resolved.
+std::optional<std::filesystem::path> cache_contents_folder(const std::filesystem::path& app_dir,
+                                                           const CacheCategory& category);
 
 }  // namespace norvik::setup

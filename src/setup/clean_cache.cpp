@@ -1,8 +1,10 @@
-// clean_cache: empties the chosen safe cache folders; the folders stay.
+// clean_cache: empties the chosen safe cache folders; the folders stay. A
+// row whose folder is a link is left alone, but for the server cache's
+// junction onto the RAM disk, which is emptied through.
 #include "main/game_paths.hpp"
+#include "platform/platform.hpp"
 #include "setup/cache_categories.hpp"
 #include "setup/dir_size.hpp"
-#include "setup/remove_tree.hpp"
 #include "setup/setup_commands.hpp"
 
 #include <algorithm>
@@ -28,11 +30,13 @@ CommandResult clean_cache(const std::vector<std::string>& ids) {
     Json cleaned = Json::array();
     for (const CacheCategory& category : CACHE_CATEGORIES) {
         if (!category.safe || !requested(ids, category.id)) continue;
-        const fs::path folder = cache_folder(*paths.fivem_app_dir, category);
+        const auto folder = cache_contents_folder(*paths.fivem_app_dir, category);
+        if (!folder) continue;
         std::error_code ec;
-        if (!fs::is_directory(fs::status(folder, ec))) continue;
-        freed_bytes += dir_size(folder);
-        empty_folder(folder);
+        if (!fs::is_directory(fs::status(*folder, ec))) continue;
+        freed_bytes += dir_size(*folder);
+        // Failures leave entries behind; the size counts them all the same.
+        (void)platform::remove_tree(*folder, /*keep_folder=*/true);
         cleaned.push_back(category.id);
     }
 

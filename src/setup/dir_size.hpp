@@ -6,9 +6,9 @@
 
 namespace norvik::setup {
 
-// Sums the sizes of every entry below the folder, descending into real
-// folders only: a link (symbolic link or junction) counts with its own size
-// and is never followed. 0 when the folder cannot be listed.
+// Sums the sizes of every file below the folder, walking real folders only:
+// a link (symbolic link or junction) counts 0 and is never followed, the
+// folder's own name included. 0 when the folder cannot be opened.
 std::uint64_t dir_size(const std::filesystem::path& folder);
 
 }  // namespace norvik::setup

@@ -15,7 +15,9 @@ std::expected<std::string, std::string> read_file_bytes(const std::filesystem::p
 // The file's bytes when they are valid UTF-8; else invalid_utf8_text or the
 // operating-system error text.
 std::expected<std::string, std::string> read_file_utf8(const std::filesystem::path& path);
-// Creates the file or replaces its content in place.
+// Creates the file or replaces its content in place: the game's own files
+// keep their identity (links to them, their attributes), as the game and
+// FiveM rewrite them the same way.
 std::expected<void, std::string> write_file_bytes(const std::filesystem::path& path,
                                                   std::string_view bytes);
 

@@ -27,7 +27,7 @@ inline constexpr std::array<Setting, 16> potato_settings{{
     {"PostFX", "0"},              {"ParticleQuality", "0"},    {"GrassQuality", "0"},
     {"WaterQuality", "0"},        {"ShaderQuality", "0"},      {"Tessellation", "0"},
     {"LodScale", "0.500000"},     {"PedLodBias", "0.200000"},  {"VehicleLodBias", "0.200000"},
-    {"MSAA", "0"},                {"TXAA", "false"},           {"DoF", "false"},
+    {"MSAA", "0"},                {"TXAA_Enabled", "false"},   {"DoF", "false"},
     {"MotionBlurStrength", "0.000000"},
 }};
 inline constexpr std::array<Setting, 16> balanced_settings{{
@@ -35,7 +35,7 @@ inline constexpr std::array<Setting, 16> balanced_settings{{
     {"PostFX", "1"},              {"ParticleQuality", "1"},    {"GrassQuality", "1"},
     {"WaterQuality", "1"},        {"ShaderQuality", "1"},      {"Tessellation", "1"},
     {"LodScale", "0.750000"},     {"PedLodBias", "0.500000"},  {"VehicleLodBias", "0.500000"},
-    {"MSAA", "0"},                {"TXAA", "false"},           {"DoF", "false"},
+    {"MSAA", "0"},                {"TXAA_Enabled", "false"},   {"DoF", "false"},
     {"MotionBlurStrength", "0.000000"},
 }};
 inline constexpr std::array<Setting, 12> quality_settings{{

@@ -6,7 +6,6 @@
 #include "platform/platform.hpp"
 #include "setup/file_text.hpp"
 #include "setup/ram_disk.hpp"
-#include "setup/remove_tree.hpp"
 #include "setup/setup_commands.hpp"
 
 #include <system_error>
@@ -27,12 +26,40 @@ bool ramdisk_flag_on() { return session_get("ramdisk") == "1"; }
 // Makes room for the junction. The RAM disk starts empty: a real cache
 // folder goes with everything in it; an old link goes, its target stays.
 std::expected<void, std::string> clear_server_cache(const fs::path& path) {
-    if (is_real_folder(path)) return remove_tree(path);
-    if (platform::is_link(path)) {
-        std::error_code ignored;
-        fs::remove(path, ignored);
+    if (is_real_folder(path)) {
+        if (auto removed = platform::remove_tree(path, /*keep_folder=*/false); !removed)
+            return std::unexpected(removed.error().text);
+    } else if (platform::is_link(path)) {
+        (void)platform::remove_file(path);
     }
     return {};
+}
+
+void store_enabled(const std::string& letter) {
+    session_set("ramdisk", "1");
+    session_set("ramdisk_letter", letter);
+}
+
+// The recorded RAM disk while it is attached (its drive holds the cache
+// folder), so that a second enable attaches no second disk; otherwise a new
+// disk at the first free letter.
+std::expected<std::string, std::string> attached_disk_letter() {
+    const auto stored = session_get("ramdisk_letter");
+    const std::string recorded = stored ? first_character(*stored) : std::string{};
+    if (recorded.size() == 1 && is_folder_entry(ram_disk_cache_folder(recorded))) return recorded;
+
+    const auto letter = free_drive_letter();
+    if (!letter) return std::unexpected(std::string("No free drive letter"));
+    const std::string letter_text(1, *letter);
+    if (auto created = create_ram_disk(letter_text, ram_disk_size_mb()); !created)
+        return std::unexpected(created.error());
+    return letter_text;
+}
+
+// The server-cache path is a link to the folder already.
+bool points_at(const fs::path& link, const fs::path& folder) {
+    std::error_code ec;
+    return platform::is_link(link) && fs::equivalent(link, folder, ec);
 }
 
 }  // namespace
@@ -55,14 +82,15 @@ CommandResult ramdisk_enable() {
     const GamePaths paths = discover_game_paths();
     if (!paths.fivem_app_dir) return command_failed("FiveM install not found");
     if (!imdisk_installed()) return command_failed("ImDisk is not installed");
-    const auto letter = free_drive_letter();
-    if (!letter) return command_failed("No free drive letter");
-    const std::string letter_text(1, *letter);
-
-    if (auto created = create_ram_disk(letter_text, ram_disk_size_mb()); !created)
-        return command_failed(created.error());
+    const auto letter = attached_disk_letter();
+    if (!letter) return command_failed(letter.error());
+    const std::string letter_text = *letter;
 
     const fs::path server_cache = server_cache_path(*paths.fivem_app_dir);
+    if (points_at(server_cache, ram_disk_cache_folder(letter_text))) {
+        store_enabled(letter_text);
+        return nullptr;
+    }
     if (auto cleared = clear_server_cache(server_cache); !cleared)
         return command_failed(cleared.error());
 
@@ -70,8 +98,7 @@ CommandResult ramdisk_enable() {
                                            platform::path_text(ram_disk_cache_folder(letter_text))});
     if (!linked) return command_failed(linked.error());
 
-    session_set("ramdisk", "1");
-    session_set("ramdisk_letter", letter_text);
+    store_enabled(letter_text);
     return nullptr;
 }
 
@@ -80,8 +107,7 @@ CommandResult ramdisk_disable() {
     if (paths.fivem_app_dir) {
         const fs::path server_cache = server_cache_path(*paths.fivem_app_dir);
         std::error_code ec;
-        if (platform::is_link(server_cache)) fs::remove(server_cache, ec);
-        ec.clear();
+        if (platform::is_link(server_cache)) (void)platform::remove_file(server_cache);
         fs::create_directories(server_cache, ec);
         if (ec) return command_failed(os_error_text(ec));
     }

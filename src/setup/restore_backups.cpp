@@ -1,4 +1,5 @@
-// restore_setup_backups: copies every listed first copy back over its file.
+// restore_setup_backups: copies every listed first copy back over its file,
+// and removes each file the program created.
 #include "platform/platform.hpp"
 #include "setup/backup_manifest.hpp"
 #include "setup/setup_commands.hpp"
@@ -23,17 +24,51 @@ bool restore_one(const fs::path& folder, const std::string& target, const std::s
     const fs::path source = folder / copy;
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(source, ec))) return false;
-    fs::copy_file(source, platform::to_path(target), fs::copy_options::overwrite_existing, ec);
-    return !ec;
+    return platform::copy_file(source, platform::to_path(target)).has_value();
+}
+
+// The file did not exist before the program's first edit: it goes again.
+// Only a plain file is removed; true when none stands at the path now.
+bool remove_created(const std::string& target) {
+    const fs::path path = platform::to_path(target);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status)) return true;
+    if (!fs::is_regular_file(status)) return false;
+    return platform::remove_file(path).has_value();
+}
+
+bool is_file_entry_at(const std::string& target) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(platform::to_path(target), ec));
 }
 
 }  // namespace
 
 CommandResult restore_setup_backups() {
     const fs::path folder = backup_dir();
+    BackupManifest manifest = load_manifest(folder);
     Json restored = Json::array();
-    for (const auto& [target, copy] : load_manifest(folder))
-        if (restore_one(folder, target, copy)) restored.push_back(target);
+    bool forgot = false;
+    for (auto entry = manifest.begin(); entry != manifest.end();) {
+        const auto& [target, copy] = *entry;
+        if (copy != created_entry) {
+            if (restore_one(folder, target, copy)) restored.push_back(target);
+            ++entry;
+            continue;
+        }
+        const bool existed = is_file_entry_at(target);
+        if (!remove_created(target)) {
+            ++entry;
+            continue;
+        }
+        if (existed) restored.push_back(target);
+        // Forgotten once gone, so whatever file stands there later (FiveM
+        // writes its own) is backed up before the next edit.
+        entry = manifest.erase(entry);
+        forgot = true;
+    }
+    if (forgot) (void)write_manifest(folder, manifest);
     return restored;
 }
 

@@ -4,6 +4,7 @@
 #include "main/text.hpp"
 #include "platform/platform.hpp"
 #include "setup/game_probe.hpp"
+#include "setup/gpu_preference.hpp"
 #include "setup/setup_commands.hpp"
 #include "setup/windows_tweaks.hpp"
 
@@ -40,17 +41,25 @@ CommandResult set_game_mode(bool on) {
     return nullptr;
 }
 
+// The value's settings text; empty when it is missing or holds no text.
+std::string gpu_settings_text(const platform::RegKey& key, std::string_view name) {
+    const auto value = platform::reg_query(key, name);
+    if (!value) return {};
+    return reg_text(*value).value_or(std::string{});
+}
+
 CommandResult set_gpu_high_perf(bool on) {
     const auto fivem_exe = find_fivem_exe(discover_game_paths());
     if (!fivem_exe) return command_failed("FiveM.exe not found");
     const auto preferences = open_user_key(gpu_preferences_key);
     if (!preferences) return os_failure(preferences.error());
-    if (!on) {
+    // Only the GpuPreference entry is ours; the value goes once it is empty.
+    const std::string settings = with_gpu_preference(gpu_settings_text(*preferences, *fivem_exe), on);
+    if (settings.empty()) {
         (void)platform::reg_delete_value(*preferences, *fivem_exe);
         return nullptr;
     }
-    const platform::RegValue text{platform::reg_type::sz,
-                                  utf8_to_utf16le(high_performance_preference, true)};
+    const platform::RegValue text{platform::reg_type::sz, utf8_to_utf16le(settings, true)};
     if (auto set = platform::reg_set(*preferences, *fivem_exe, text); !set)
         return os_failure(set.error());
     return nullptr;

@@ -57,7 +57,8 @@ Json cache_entries(const GamePaths& paths) {
         entry["id"] = category.id;
         entry["label"] = category.label;
         entry["path"] = platform::path_text(folder);
-        entry["bytes"] = dir_size(folder);
+        const auto contents = cache_contents_folder(*paths.fivem_app_dir, category);
+        entry["bytes"] = contents ? dir_size(*contents) : 0;
         entry["safe"] = category.safe;
         caches.push_back(std::move(entry));
     }

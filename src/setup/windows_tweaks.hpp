@@ -27,7 +27,6 @@ inline constexpr std::string_view game_bar_key = "Software\\Microsoft\\GameBar";
 inline constexpr std::string_view game_mode_value = "AutoGameModeEnabled";
 inline constexpr std::string_view gpu_preferences_key =
     "Software\\Microsoft\\DirectX\\UserGpuPreferences";
-inline constexpr std::string_view high_performance_preference = "GpuPreference=2;";
 inline constexpr std::string_view graphics_drivers_key =
     "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers";
 inline constexpr std::string_view hardware_scheduling_value = "HwSchMode";

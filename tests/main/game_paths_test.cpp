@@ -106,22 +106,23 @@ TEST_F(GamePathsTest, PicksTheSettingsFileThatPassesTheFileTest) {
     }
 }
 
-TEST_F(GamePathsTest, FallsBackToTheCurrentFolderWithoutAppDataOrDocuments) {
+TEST_F(GamePathsTest, NothingStandsInTheCurrentFolderWithoutAppDataOrDocuments) {
     machine.machine().update("machine.json", [](nlohmann::json& m) {
         m["env"].erase("APPDATA");
         m["known_folders"].erase("documents");
     });
     const test::TempDir cwd;
     test::write_file(cwd.path() / "Rockstar Games" / "GTA V" / "settings.xml", "<Settings/>");
+    test::write_file(cwd.path() / "CitizenFX" / "gta5_settings.xml", "<Settings/>");
     const fs::path previous = fs::current_path();
     fs::current_path(cwd.path());
     const GamePaths paths = discover_game_paths();
     fs::current_path(previous);
 
-    EXPECT_EQ(paths.citizenfx_dir, fs::path(".") / "CitizenFX");
-    EXPECT_EQ(paths.fivem_cfg, fs::path(".") / "CitizenFX" / "fivem.cfg");
-    EXPECT_EQ(paths.settings_kind, "rockstar");
-    EXPECT_EQ(paths.settings_xml, fs::path(".") / "Rockstar Games" / "GTA V" / "settings.xml");
+    EXPECT_EQ(paths.citizenfx_dir, fs::path());
+    EXPECT_EQ(paths.fivem_cfg, fs::path());
+    EXPECT_EQ(paths.settings_kind, "none");
+    EXPECT_EQ(paths.settings_xml, std::nullopt);
 }
 
 TEST_F(GamePathsTest, FindsTheFiveMFolderFromLastRunLocation) {

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace norvik::setup {
 namespace {
@@ -90,6 +95,81 @@ TEST(CleanCache, ServerCacheOnTheRamDiskIsEmptiedThroughItsJunction) {
               "ok {\"freed_bytes\":300,\"cleaned\":[\"server_cache\"]}");
     EXPECT_TRUE(fs::is_symlink(server_cache)) << "the junction stays";
     EXPECT_TRUE(fs::is_empty(machine.machine().drive('R') / "NorvikCache"));
+}
+
+TEST(CleanCache, LinkedCacheFolderIsLeftAsItIs) {
+    TestMachine machine;
+    const fs::path app = test::demo_paths(machine).app_dir;
+    const fs::path elsewhere = machine.root() / "elsewhere";
+    write_file(elsewhere / "mine.txt", "not a log");
+    fs::remove_all(app / "logs");
+    fs::create_directory_symlink(elsewhere, app / "logs");
+
+    EXPECT_EQ(test::invoke_one(machine, "clean_cache", "{\"ids\":[\"logs\"]}").line,
+              "ok {\"freed_bytes\":0,\"cleaned\":[]}");
+    EXPECT_EQ(read_file(elsewhere / "mine.txt"), "not a log");
+    EXPECT_TRUE(fs::is_symlink(app / "logs"));
+    const test::OrderedJson scan = test::invoke_one(machine, "setup_scan").value;
+    EXPECT_EQ(scan["caches"][5]["id"], "logs");
+    EXPECT_EQ(scan["caches"][5]["bytes"], 0);
+}
+
+// Swaps each folder for a link to `outside` and back, again and again.
+class FolderSwapper {
+public:
+    FolderSwapper(std::vector<fs::path> folders, fs::path outside)
+        : folders_(std::move(folders)), outside_(std::move(outside)), thread_([this] { run(); }) {}
+    ~FolderSwapper() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void run() {
+        while (!stop_) {
+            for (const fs::path& folder : folders_) {
+                const fs::path aside = folder.string() + ".aside";
+                if (::rename(folder.c_str(), aside.c_str()) != 0) continue;
+                if (::symlink(outside_.c_str(), folder.c_str()) == 0) {
+                    std::this_thread::yield();
+                    ::unlink(folder.c_str());
+                }
+                ::rename(aside.c_str(), folder.c_str());
+            }
+        }
+    }
+
+    std::vector<fs::path> folders_;
+    fs::path outside_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(CleanCache, FolderSwappedForALinkDuringTheCleanupIsNeverEntered) {
+    TestMachine machine;
+    const fs::path app = test::demo_paths(machine).app_dir;
+    const fs::path logs = app / "logs";
+    const fs::path outside = machine.root() / "outside";
+    for (int i = 0; i < 20; ++i) write_file(outside / ("precious" + std::to_string(i)), "keep");
+
+    for (int run = 0; run < 60; ++run) {
+        std::vector<fs::path> swapped{logs};
+        for (int f = 0; f < 8; ++f) {
+            const fs::path folder = logs / ("folder" + std::to_string(f)) / "inner";
+            for (int i = 0; i < 30; ++i) write_file(folder / ("entry" + std::to_string(i)), "log");
+            swapped.push_back(folder.parent_path());
+            swapped.push_back(folder);
+        }
+        {
+            const FolderSwapper swapper(swapped, outside);
+            ASSERT_TRUE(clean_cache({"logs"}).has_value());
+        }
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_EQ(read_file(outside / ("precious" + std::to_string(i))), "keep")
+                << "run " << run << ", file " << i;
+        }
+        ASSERT_TRUE(fs::is_directory(fs::symlink_status(logs)));
+    }
 }
 
 TEST(CleanCache, NeedsTheFivemFolder) {

@@ -126,7 +126,7 @@ TEST(ApplyPreset, QualityLeavesTheValuesItDoesNotList) {
     const DemoPaths demo = test::demo_paths(machine);
     write_file(demo.settings_xml,
                "<graphics>\r\n\t<ShadowQuality value=\"3\" />\r\n\t<MSAA value=\"4\" />\r\n"
-               "\t<TXAA value=\"true\" />\r\n\t<DoF value=\"true\" />\r\n\t<MotionBlurStrength value=\"1.0\" />\r\n"
+               "\t<TXAA_Enabled value=\"true\" />\r\n\t<DoF value=\"true\" />\r\n\t<MotionBlurStrength value=\"1.0\" />\r\n"
                "</graphics>");
     ASSERT_TRUE(apply_preset("potato").has_value());
     const CommandResult quality = apply_preset("quality");
@@ -134,7 +134,7 @@ TEST(ApplyPreset, QualityLeavesTheValuesItDoesNotList) {
     EXPECT_EQ((*quality)["changed"][0], "settings: ShadowQuality=2");
     EXPECT_EQ(read_file(demo.settings_xml),
               "<graphics>\r\n\t<ShadowQuality value=\"2\" />\r\n\t<MSAA value=\"0\" />\r\n"
-              "\t<TXAA value=\"false\" />\r\n\t<DoF value=\"false\" />\r\n"
+              "\t<TXAA_Enabled value=\"false\" />\r\n\t<DoF value=\"false\" />\r\n"
               "\t<MotionBlurStrength value=\"0.000000\" />\r\n</graphics>");
 }
 
@@ -164,7 +164,47 @@ TEST(ApplyPreset, WithoutGameFiles) {
               "seta \"str_maxVehicleTextureRes\" \"512\"\nseta \"str_maxVehicleTextureResRgba\" \"256\"\n"
               "seta \"vid_budgetScale\" \"0\"\n");
     EXPECT_EQ(session_get("preset"), "potato");
-    EXPECT_TRUE(load_manifest(machine.data_dir() / "backup").empty()) << "a new file has no backup";
+    const fs::path backups = machine.data_dir() / "backup";
+    EXPECT_EQ(load_manifest(backups), (BackupManifest{{demo.fivem_cfg.string(), ""}})) << "listed as created";
+
+    // The next preset does not take the program's own file for the original.
+    EXPECT_EQ((*apply_preset("balanced"))["backed_up"], Json::array());
+    EXPECT_EQ(restore_setup_backups()->dump(), Json::array({demo.fivem_cfg.string()}).dump());
+    EXPECT_FALSE(fs::exists(demo.fivem_cfg)) << "the created file goes";
+    EXPECT_TRUE(load_manifest(backups).empty());
+    EXPECT_EQ(restore_setup_backups()->dump(), "[]");
+
+    // A file FiveM writes afterwards is the user's: backed up before the next edit.
+    write_file(demo.fivem_cfg, "seta \"cl_drawFPS\" \"1\"\n");
+    EXPECT_EQ((*apply_preset("potato"))["backed_up"], Json::array({demo.fivem_cfg.string()}));
+    ASSERT_TRUE(restore_setup_backups().has_value());
+    EXPECT_EQ(read_file(demo.fivem_cfg), "seta \"cl_drawFPS\" \"1\"\n");
+}
+
+TEST(ApplyPreset, NothingIsWrittenBesideTheCurrentFolder) {
+    TestMachine machine;
+    const DemoPaths demo = test::demo_paths(machine);
+    const std::string settings_before = read_file(demo.settings_xml);
+    machine.machine().update("machine.json", [](nlohmann::json& m) {
+        m["env"].erase("APPDATA");
+        m["known_folders"].erase("documents");
+    });
+    const norvik::test::TempDir cwd;
+    write_file(cwd.path() / "Rockstar Games" / "GTA V" / "settings.xml", "<ShadowQuality value=\"3\" />");
+    const fs::path previous = fs::current_path();
+    fs::current_path(cwd.path());
+    const CommandResult result = apply_preset("potato");
+    const CommandResult budget = apply_auto_budget();
+    fs::current_path(previous);
+
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->dump(), "{\"changed\":[],\"backed_up\":[]}");
+    ASSERT_TRUE(budget.has_value()) << budget.error();
+    EXPECT_EQ(budget->dump(), "{\"changed\":[],\"backed_up\":[]}");
+    EXPECT_FALSE(fs::exists(cwd.path() / "CitizenFX"));
+    EXPECT_EQ(read_file(cwd.path() / "Rockstar Games" / "GTA V" / "settings.xml"), "<ShadowQuality value=\"3\" />");
+    EXPECT_EQ(read_file(demo.settings_xml), settings_before);
+    EXPECT_FALSE(fs::exists(machine.data_dir() / "backup"));
 }
 
 TEST(ApplyPreset, UnknownIdsTouchNothing) {

@@ -89,11 +89,33 @@ TEST(RamDisk, TakesTheFirstFreeLetter) {
     ASSERT_EQ(*ramdisk_enable(), nullptr);
     EXPECT_EQ(session_get("ramdisk_letter"), "Q");
 
+    ASSERT_EQ(*ramdisk_disable(), nullptr);
     for (const char letter : RAMDISK_LETTERS) fs::create_directories(machine.machine().drive(letter));
     const std::size_t runs = machine.tool_log().size();
     EXPECT_EQ(ramdisk_enable().error(), "No free drive letter");
     EXPECT_EQ(machine.tool_log().size(), runs) << "nothing is created";
     EXPECT_EQ(session_get("ramdisk_letter"), "Q");
+}
+
+TEST(RamDisk, SecondEnableUsesTheAttachedDisk) {
+    TestMachine machine;
+    const fs::path server_cache = test::demo_paths(machine).app_dir / "data" / "server-cache";
+    const fs::path cache_on_disk = machine.machine().drive('R') / "NorvikCache";
+    ASSERT_EQ(*ramdisk_enable(), nullptr);
+    ASSERT_EQ(*ramdisk_enable(), nullptr);
+    EXPECT_EQ(tools_run(machine), (std::vector<std::string>{"imdisk", "cmd"})) << "nothing new is attached";
+
+    // The junction went by hand: it is made again, to the same disk.
+    fs::remove(server_cache);
+    fs::create_directory(server_cache);
+    ASSERT_EQ(*ramdisk_enable(), nullptr);
+    EXPECT_EQ(tools_run(machine), (std::vector<std::string>{"imdisk", "cmd", "cmd"}));
+    EXPECT_EQ(fs::read_symlink(server_cache), cache_on_disk);
+    EXPECT_EQ(machine.machine().load("ramdisks.json").size(), 1u);
+    EXPECT_EQ(session_get("ramdisk_letter"), "R");
+
+    ASSERT_EQ(*ramdisk_disable(), nullptr);
+    EXPECT_TRUE(machine.machine().load("ramdisks.json").empty()) << "no disk left holding memory";
 }
 
 TEST(RamDisk, EnableRefusals) {

@@ -45,7 +45,10 @@ TEST(RestoreSetupBackups, SkipsEntriesItCannotRestore) {
         // The copy must lie in the backup folder itself.
         {(games / "escape.cfg").string(), "../../../../outside"},
         {(games / "absolute.cfg").string(), (machine.root() / "outside").string()},
+        // Listed as created, but a folder stands there now: only a file goes.
+        {(games / "created-then-a-folder").string(), ""},
     };
+    fs::create_directories(games / "created-then-a-folder");
     write_file(folder / "manifest.json", manifest_text(manifest));
 
     const Json restored = *restore_setup_backups();
@@ -55,6 +58,7 @@ TEST(RestoreSetupBackups, SkipsEntriesItCannotRestore) {
     EXPECT_FALSE(fs::exists(games / "gone.cfg"));
     EXPECT_FALSE(fs::exists(games / "escape.cfg"));
     EXPECT_FALSE(fs::exists(games / "absolute.cfg"));
+    EXPECT_TRUE(fs::is_directory(games / "created-then-a-folder"));
     EXPECT_EQ(load_manifest(folder), manifest) << "the manifest stays as it was";
 }
 

@@ -2,7 +2,12 @@
 // next scan.
 #include "setup_fixture.hpp"
 
+#include "main/registry_values.hpp"
+#include "main/text.hpp"
+#include "platform/platform.hpp"
+#include "setup/gpu_preference.hpp"
 #include "setup/setup_commands.hpp"
+#include "setup/windows_tweaks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +69,50 @@ TEST(SetTweak, WritesTheDocumentedValues) {
     // "GpuPreference=2;" in UTF-16LE with one NUL: 34 bytes.
     EXPECT_EQ(value.substr(0, value.find('\n')), "REG_SZ GpuPreference=2;");
     EXPECT_EQ(value.substr(value.find('\n') + 1).size(), 34u * 2 + 1);
+}
+
+TEST(SetTweak, GpuPreferenceIsOneEntryOfTheSettingsText) {
+    struct Case {
+        const char* settings;
+        bool on;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"", true, "GpuPreference=2;"},
+        {"", false, ""},
+        {"GpuPreference=1;", true, "GpuPreference=2;"},
+        {"GpuPreference=2;", false, ""},
+        {"AutoHDREnable=1;SwapEffectUpgradeEnable=1;GpuPreference=1;", true,
+         "AutoHDREnable=1;SwapEffectUpgradeEnable=1;GpuPreference=2;"},
+        {"AutoHDREnable=1;SwapEffectUpgradeEnable=1;GpuPreference=1;", false,
+         "AutoHDREnable=1;SwapEffectUpgradeEnable=1;"},
+        {"GpuPreference=0;VRROptimizeEnable=0", true, "GpuPreference=2;VRROptimizeEnable=0;"},
+        {"AutoHDREnable=1", true, "AutoHDREnable=1;GpuPreference=2;"},
+        {"GpuPreference=1;;GpuPreference=0;A=1;", true, "GpuPreference=2;A=1;"},
+        {"XGpuPreference=1;", false, "XGpuPreference=1;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(with_gpu_preference(c.settings, c.on), c.result) << c.settings << " on=" << c.on;
+}
+
+TEST(SetTweak, GpuPreferenceKeepsTheOtherDirectXSettings) {
+    TestMachine machine;
+    const std::string exe = (test::demo_paths(machine).fivem_dir / "FiveM.exe").string();
+    const auto key = platform::reg_create(platform::Hive::current_user, gpu_preferences_key,
+                                          platform::key_access::all_access);
+    ASSERT_TRUE(key.has_value());
+    const auto settings_now = [&] {
+        const auto value = reg_read(platform::Hive::current_user, gpu_preferences_key, exe);
+        return value ? reg_text(*value) : std::nullopt;
+    };
+    const std::string others = "AutoHDREnable=1;SwapEffectUpgradeEnable=1;";
+    const platform::RegValue seeded{platform::reg_type::sz, utf8_to_utf16le(others + "GpuPreference=1;", true)};
+    ASSERT_TRUE(platform::reg_set(*key, exe, seeded));
+
+    ASSERT_EQ(*set_tweak("gpu_high_perf", true), nullptr);
+    EXPECT_EQ(settings_now(), others + "GpuPreference=2;");
+    ASSERT_EQ(*set_tweak("gpu_high_perf", false), nullptr);
+    EXPECT_EQ(settings_now(), others) << "the value stays while other settings are in it";
 }
 
 TEST(SetTweak, GameDvrCreatesMissingKeys) {

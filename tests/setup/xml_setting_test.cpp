@@ -59,7 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
                 bom + "<S>\r\n\t<SSAO value=\"0\" />\r\n</S>\r\n", true},
         XmlCase{"key_is_case_sensitive", "<ssao value=\"2\" />", "SSAO", "0", "<ssao value=\"2\" />",
                 false},
-        XmlCase{"empty_text", "", "SSAO", "0", "", false}),
+        XmlCase{"empty_text", "", "SSAO", "0", "", false},
+        XmlCase{"commented_key_is_skipped", "<!-- <SSAO value=\"1\" /> -->\n<SSAO value=\"2\" />", "SSAO", "0",
+                "<!-- <SSAO value=\"1\" /> -->\n<SSAO value=\"0\" />", true},
+        XmlCase{"key_only_in_comments", "<!--a--><!-- <SSAO value=\"1\" /> -->", "SSAO", "0",
+                "<!--a--><!-- <SSAO value=\"1\" /> -->", false},
+        XmlCase{"unclosed_comment_hides_the_rest", "<!-- <x/>\n<SSAO value=\"2\" />", "SSAO", "0",
+                "<!-- <x/>\n<SSAO value=\"2\" />", false},
+        XmlCase{"comment_after_key", "<SSAO value=\"2\" /><!-- <SSAO value=\"1\" /> -->", "SSAO", "0",
+                "<SSAO value=\"0\" /><!-- <SSAO value=\"1\" /> -->", true}),
     [](const testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 //   {"R": {"device": 0, "size_bytes": 2147483648, "filesystem": "NTFS",
 //          "label": "NorvikRAM"}, ...}
 #include "imdisk_options.hpp"
+#include "platform/platform.hpp"
 #include "tools.hpp"
 
 #include <cstdio>
@@ -122,8 +123,8 @@ int detach(const sim::Machine& machine, ImdiskAction action, char letter) {
         const std::string key(1, letter);
         if (!value.contains(key)) return false;
         value.erase(key);
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        // The disk goes with what it held; links on it are not followed.
+        (void)platform::remove_tree(root, /*keep_folder=*/false);
         return true;
     });
     if (!found) return fail(exit_no_device, "No such device.");

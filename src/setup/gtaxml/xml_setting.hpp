@@ -13,7 +13,7 @@ struct XmlEdit {
     bool changed = false;  // the old value differed from the new one
 };
 
-// Finds the first "<KEY " and, inside that tag (up to its first '>'), the
+// Finds the first "<KEY " outside "<!-- ... -->" comments and, inside that tag (up to its first '>'), the
 // first value="...": replaces what stands between the quotes. When the tag
 // has no such attribute, or its closing quote lies beyond the tag's '>', the
 // text comes back unchanged.
