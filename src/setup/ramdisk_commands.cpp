@@ -70,8 +70,8 @@ CommandResult ramdisk_enable() {
                                            platform::path_text(ram_disk_cache_folder(letter_text))});
     if (!linked) return command_failed(linked.error());
 
-    session_set("ramdisk", "1");
-    session_set("ramdisk_letter", letter_text);
+    if (auto stored = session_set("ramdisk_letter", letter_text); !stored) return command_failed(stored.error());
+    if (auto stored = session_set("ramdisk", "1"); !stored) return command_failed(stored.error());
     return nullptr;
 }
 
@@ -90,7 +90,7 @@ CommandResult ramdisk_disable() {
     if (stored && !stored->empty())
         (void)run_hidden("imdisk", {"-D", "-m", first_character(*stored) + ":"});
 
-    session_set("ramdisk", "0");
+    if (auto stored = session_set("ramdisk", "0"); !stored) return command_failed(stored.error());
     return nullptr;
 }
 
