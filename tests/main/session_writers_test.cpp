@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace norvik {
@@ -34,6 +36,21 @@ TEST(SessionWriters, TwoProcessesWritingAtOnceLoseNoKey) {
     EXPECT_EQ(second.out.find("err "), std::string::npos) << second.out.substr(0, 400);
     EXPECT_EQ(test::read_file(machine.data_dir() / "session.json"),
               R"({"auto_boost":"1","preset":"auto","ramdisk":"0","ramdisk_letter":"R"})");
+}
+
+TEST(SessionWriters, CommandsThatStoreReportAFailedStore) {
+    test::TestMachine machine;
+    std::filesystem::create_directories(machine.data_dir() / "session.lock");  // the lock cannot be taken
+    const std::vector<std::string> lines = machine.invoke(
+        {"set_auto_boost", R"({"on":true})", "ramdisk_enable", "{}", "apply_preset", R"({"id":"potato"})"});
+    ASSERT_EQ(lines.size(), 3u);
+    const char* keys[] = {"auto_boost", "ramdisk_letter", "preset"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].starts_with(std::string("err \"the setting ") + keys[i] +
+                                         " was not stored: cannot lock the settings: "))
+            << lines[i];
+    }
+    EXPECT_FALSE(std::filesystem::exists(machine.data_dir() / "session.json"));
 }
 
 }  // namespace
