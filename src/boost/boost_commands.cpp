@@ -50,7 +50,7 @@ CommandResult boost_status() {
 }
 
 CommandResult set_auto_boost(bool on) {
-    session_set("auto_boost", on ? "1" : "0");
+    if (auto stored = session_set("auto_boost", on ? "1" : "0"); !stored) return command_failed(stored.error());
     return Json(nullptr);
 }
 

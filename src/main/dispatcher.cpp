@@ -5,6 +5,7 @@
 #include "monitor/monitor_commands.hpp"
 #include "setup/setup_commands.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -18,9 +19,9 @@ using nlohmann::json;
 template <class T>
 using Decoded = std::expected<T, std::string>;
 
-std::string json_string(std::string_view text) {
-    return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string json_string(std::string_view text) { return json_string_text(text); }
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string float_text(double number) {
     std::array<char, 400> buffer{};
@@ -228,13 +229,16 @@ const Command* find_command(std::string_view name) {
 
 }  // namespace
 
+PageArgs page_args(std::string_view body) {
+    if (std::all_of(body.begin(), body.end(), is_json_space)) return json::object();
+    json value = json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (!value.is_discarded()) return value;
+    return std::vector<std::uint8_t>(body.begin(), body.end());
+}
+
 PageAnswer page_answer(const CommandResult& result) {
     if (!result) return {false, json_string(result.error())};
-    try {
-        return {true, compact_json_text(*result)};
-    } catch (const nlohmann::json::exception& error) {
-        return {false, json_string(error.what())};
-    }
+    return {true, compact_json_text(*result)};
 }
 
 std::optional<PageAnswer> invoke_handler(const PageRequest& request) {

@@ -1,77 +1,64 @@
 #include "main/session_store.hpp"
 
 #include "main/data_dir.hpp"
+#include "platform/platform.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <system_error>
 
 namespace norvik {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path session_file() { return app_data_dir() / "session.json"; }
-
-// The whole file; absent on any read error (a folder included). Stream reads
-// turn the buffer's read errors into the bad bit instead of an exception.
-std::optional<std::string> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) return std::nullopt;
-    return bytes;
+bool is_missing(const platform::OsError& error) {
+    return error.code == platform::win_error::file_not_found || error.code == platform::win_error::path_not_found;
 }
 
-// One JSON value with optional white space around it. The parser would skip
-// a leading byte-order mark; that is not JSON text, so it is refused here.
-SessionMap parse_object(const std::string& bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) return SessionMap::object();
-    SessionMap value = SessionMap::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (!value.is_object()) return SessionMap::object();
-    return value;
+// The file's members. A missing file or one that is not an object reads as
+// empty; a file that cannot be read at all fails, so that nothing replaces it.
+std::expected<SessionMap, std::string> read_members(const fs::path& file) {
+    auto bytes = platform::read_file(file);
+    if (!bytes) {
+        if (is_missing(bytes.error())) return SessionMap{};
+        return std::unexpected("cannot read " + platform::path_text(file) + ": " + bytes.error().text);
+    }
+    return parse_session_text(*bytes).value_or(SessionMap{});
+}
+
+std::string store_failure(std::string_view key, const std::string& why) {
+    return "the setting " + std::string(key) + " was not stored: " + why;
 }
 
 }  // namespace
 
 SessionMap session_load() {
-    const auto bytes = read_bytes(session_file());
-    if (!bytes) return SessionMap::object();
-    return parse_object(*bytes);
-}
-
-void session_save(const SessionMap& map) {
-    const fs::path target = session_file();
-    fs::path temporary = target;
-    temporary.replace_extension("tmp");
-
-    const std::string text = map.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) return;
-    }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
+    const fs::path dir = app_data_dir();
+    // A reader waits for a writer, so that it never opens a file that is
+    // being replaced; without the lock it still reads a whole file.
+    const auto lock = platform::FileLock::acquire(dir / "session.lock");
+    return read_members(dir / "session.json").value_or(SessionMap{});
 }
 
 std::optional<std::string> session_get(std::string_view key) {
     const SessionMap map = session_load();
-    const auto found = map.find(std::string(key));
-    if (found == map.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
+    const auto found = map.find(key);
+    if (found == map.end()) return std::nullopt;
+    return session_string_of(found->second);
 }
 
-void session_set(std::string_view key, std::string_view value) {
-    SessionMap map = session_load();
-    map[std::string(key)] = std::string(value);
-    session_save(map);
+std::expected<void, std::string> session_set(std::string_view key, std::string_view value) {
+    const fs::path dir = app_data_dir();
+    const auto lock = platform::FileLock::acquire(dir / "session.lock");
+    if (!lock) return std::unexpected(store_failure(key, "cannot lock the settings: " + lock.error().text));
+    const fs::path file = dir / "session.json";
+    auto map = read_members(file);
+    if (!map) return std::unexpected(store_failure(key, map.error()));
+    map->insert_or_assign(std::string(key), session_string_value(value));
+    if (auto written = platform::replace_file(file, session_text(*map)); !written) {
+        return std::unexpected(store_failure(key, "cannot write " + platform::path_text(file) + ": " +
+                                                      written.error().text));
+    }
+    return {};
 }
 
 }  // namespace norvik

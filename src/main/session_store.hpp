@@ -1,21 +1,24 @@
 #pragma once
 // The settings store: session.json in the data folder, one JSON object.
+// Every read-change-write runs under a lock between processes
+// (session.lock in the data folder), so two writers lose no key.
 
-#include <nlohmann/json.hpp>
+#include "main/session_text.hpp"
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace norvik {
 
-// Members in ascending byte order of their keys (nlohmann::json's std::map).
-using SessionMap = nlohmann::json;
-
+// The members of session.json; empty when it is missing, unreadable or not
+// one JSON object.
 SessionMap session_load();
-void session_save(const SessionMap& map);
 // The value when it is a JSON string; absent otherwise.
 std::optional<std::string> session_get(std::string_view key);
-void session_set(std::string_view key, std::string_view value);
+// Stores a value under a key, keeping every other member as it is. Fails,
+// and changes nothing, when the store cannot be locked, read or written.
+[[nodiscard]] std::expected<void, std::string> session_set(std::string_view key, std::string_view value);
 
 }  // namespace norvik

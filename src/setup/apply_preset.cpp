@@ -124,7 +124,7 @@ CommandResult apply_preset(const std::string& id) {
     }
     if (auto done = apply_cfg_convars(paths.fivem_cfg, preset->convars, folder, report); !done)
         return command_failed(done.error());
-    session_set("preset", preset->id);
+    if (auto stored = session_set("preset", preset->id); !stored) return command_failed(stored.error());
     return report.to_json();
 }
 
@@ -137,7 +137,7 @@ CommandResult apply_auto_budget() {
     PresetReport report;
     if (auto done = apply_cfg_convars(paths.fivem_cfg, convars, backup_dir(), report); !done)
         return command_failed(done.error());
-    session_set("preset", "auto");
+    if (auto stored = session_set("preset", "auto"); !stored) return command_failed(stored.error());
     return report.to_json();
 }
 

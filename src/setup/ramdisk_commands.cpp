@@ -35,9 +35,10 @@ std::expected<void, std::string> clear_server_cache(const fs::path& path) {
     return {};
 }
 
-void store_enabled(const std::string& letter) {
-    session_set("ramdisk", "1");
-    session_set("ramdisk_letter", letter);
+// The letter first: a crash between the two leaves the flag off.
+std::expected<void, std::string> store_enabled(const std::string& letter) {
+    if (auto stored = session_set("ramdisk_letter", letter); !stored) return stored;
+    return session_set("ramdisk", "1");
 }
 
 // The recorded RAM disk while it is attached (its drive holds the cache
@@ -88,7 +89,7 @@ CommandResult ramdisk_enable() {
 
     const fs::path server_cache = server_cache_path(*paths.fivem_app_dir);
     if (points_at(server_cache, ram_disk_cache_folder(letter_text))) {
-        store_enabled(letter_text);
+        if (auto stored = store_enabled(letter_text); !stored) return command_failed(stored.error());
         return nullptr;
     }
     if (auto cleared = clear_server_cache(server_cache); !cleared)
@@ -98,7 +99,7 @@ CommandResult ramdisk_enable() {
                                            platform::path_text(ram_disk_cache_folder(letter_text))});
     if (!linked) return command_failed(linked.error());
 
-    store_enabled(letter_text);
+    if (auto stored = store_enabled(letter_text); !stored) return command_failed(stored.error());
     return nullptr;
 }
 
@@ -116,7 +117,7 @@ CommandResult ramdisk_disable() {
     if (stored && !stored->empty())
         (void)run_hidden("imdisk", {"-D", "-m", first_character(*stored) + ":"});
 
-    session_set("ramdisk", "0");
+    if (auto stored = session_set("ramdisk", "0"); !stored) return command_failed(stored.error());
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/command_channel.hpp"
 
+#include "main/json_text.hpp"
 #include "shell/app_origin.hpp"
 
 #include <sodium.h>
@@ -10,13 +11,26 @@ namespace {
 
 constexpr std::string_view plugin_prefix = "plugin:";
 
-std::string json_string(std::string_view text) { return nlohmann::json(text).dump(); }
-
-ChannelReply refuse(int status, std::string_view why) { return {status, json_string(why), false}; }
+ChannelReply refuse(int status, std::string_view why) { return {status, json_string_text(why), false}; }
 
 ChannelReply answer(const CommandResult& result) {
     if (!result) return refuse(400, result.error());
-    return {200, nlohmann::json(*result).dump(), false};
+    return {200, compact_json_text(*result), false};
+}
+
+ChannelReply internal_error(std::string_view what) { return refuse(500, "internal error: " + std::string(what)); }
+
+// What escapes the work of a request ends as a 500 reply here, never in the
+// C callback of the web view that called it.
+template <class Work, class Failure>
+auto guarded(const Work& work, const Failure& on_failure) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        return on_failure(error.what());
+    } catch (...) {
+        return on_failure("unknown exception");
+    }
 }
 
 bool same_key(std::string_view given, std::string_view key) {
@@ -46,12 +60,12 @@ ChannelRoute serve_plugin(const Channel& channel, const ChannelRequest& request,
     }
     if (channel.plugins->runs_on_worker(group, operation)) {
         PluginContext* context = channel.plugin_context;
-        return {std::nullopt, [op, args, context] { return answer((*op)(args, *context)); }};
+        return {std::nullopt, [op, args, context] { return guarded([&] { return answer((*op)(args, *context)); }, internal_error); }};
     }
     return {answer((*op)(args, *channel.plugin_context)), {}};
 }
 
-ChannelReply serve_command(const Channel& channel, const std::string& name, nlohmann::json args) {
+ChannelReply serve_command(const Channel& channel, const std::string& name, PageArgs args) {
     const PageRequest page_request{name, std::move(args), channel.resource_dir};
     const auto reply = channel.commands(page_request);
     if (!reply) return refuse(400, not_found_text(name));
@@ -59,9 +73,9 @@ ChannelReply serve_command(const Channel& channel, const std::string& name, nloh
 }
 
 // The command runs later on the command thread; the channel outlives it.
-ChannelRoute command_route(const Channel& channel, std::string name, nlohmann::json args) {
+ChannelRoute command_route(const Channel& channel, std::string name, PageArgs args) {
     return {std::nullopt, {}, [&channel, name = std::move(name), args = std::move(args)] {
-        return serve_command(channel, name, args);
+        return guarded([&] { return serve_command(channel, name, args); }, internal_error);
     }};
 }
 
@@ -93,22 +107,29 @@ std::expected<void, std::string> check_request(const ChannelRequest& request, st
     return {};
 }
 
-ChannelRoute route_channel(const Channel& channel, const ChannelRequest& request) {
+namespace {
+
+ChannelRoute route_checked(const Channel& channel, const ChannelRequest& request) {
     if (request.method == "OPTIONS") return {ChannelReply{204, "", true}, {}};
     if (request.method != "POST") return {refuse(405, "request refused: only POST is served"), {}};
     if (auto checked = check_request(request, channel.key); !checked) return {refuse(403, checked.error()), {}};
     if (request.path.size() < 2 || request.path[0] != '/') return {refuse(400, "request refused: no command name"), {}};
     const auto name = percent_decode(std::string_view(request.path).substr(1));
     if (!name || name->empty()) return {refuse(400, "request refused: malformed command name"), {}};
-    nlohmann::json args = nlohmann::json::object();
-    if (!request.body.empty()) {
-        args = nlohmann::json::parse(request.body, nullptr, false);
-        if (args.is_discarded() || !args.is_object()) {
-            return {refuse(400, "invalid arguments: expected a JSON object"), {}};
-        }
+    PageArgs args = page_args(request.body);
+    if (!name->starts_with(plugin_prefix)) return command_route(channel, std::move(*name), std::move(args));
+    const auto* object = std::get_if<nlohmann::json>(&args);
+    if (object == nullptr || !object->is_object()) {
+        return {refuse(400, "invalid args for command `" + *name + "`: expected a JSON object"), {}};
     }
-    if (name->starts_with(plugin_prefix)) return serve_plugin(channel, request, *name, args);
-    return command_route(channel, std::move(*name), std::move(args));
+    return serve_plugin(channel, request, *name, *object);
+}
+
+}  // namespace
+
+ChannelRoute route_channel(const Channel& channel, const ChannelRequest& request) {
+    const auto failed = [](std::string_view what) { return ChannelRoute{internal_error(what), {}}; };
+    return guarded([&] { return route_checked(channel, request); }, failed);
 }
 
 ChannelReply serve_channel(const Channel& channel, const ChannelRequest& request) {

@@ -1,11 +1,25 @@
 // The window stays on the application origin; new-window requests (links
 // with target "_blank", window.open) go to the opener through the grant.
+// Subframes may also load about:blank and about:srcdoc; the top frame may
+// not, as nothing would bring the page back.
 
 #include "shell/shell_state.hpp"
 
 namespace norvik::shell {
 
 namespace {
+
+bool top_frame_may_show(const char* uri) { return uri != nullptr && url_origin(uri) == app_origin; }
+
+// Navigation decisions do not tell the frame; the response of a load does.
+gboolean decide_response(WebKitPolicyDecision* decision) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+    if (top_frame_may_show(request == nullptr ? nullptr : webkit_uri_request_get_uri(request))) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
 
 bool stays_in_window(const std::string& uri) {
     return url_origin(uri) == app_origin || uri == "about:blank" || uri == "about:srcdoc";
@@ -20,7 +34,7 @@ std::string action_uri(WebKitNavigationAction* action) {
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
     auto& state = *static_cast<ShellState*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decide_response(decision);
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     const std::string uri = action_uri(webkit_navigation_policy_decision_get_navigation_action(navigation));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -54,7 +68,22 @@ void open_externally(ShellState& state, const std::string& url) {
     if (const PluginOperation* op = state.plugins.find("opener", "open_url")) (*op)(args, state.plugin_context);
 }
 
+// about:blank and about:srcdoc pass the navigation decision (a subframe
+// may show them) and have no response decision, so a top frame that shows
+// one is sent back to the page it left, or to the start page.
+void on_main_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED || top_frame_may_show(webkit_web_view_get_uri(view))) return;
+    if (webkit_web_view_can_go_back(view)) {
+        webkit_web_view_go_back(view);
+    } else {
+        const auto& state = *static_cast<ShellState*>(data);
+        const std::string start = std::string(app_origin) + "/" + state.context.config.windows[0].start_page;
+        webkit_web_view_load_uri(view, start.c_str());
+    }
+}
+
 void connect_navigation(ShellState& state) {
+    g_signal_connect(state.view, "load-changed", G_CALLBACK(on_main_load), &state);
     g_signal_connect(state.view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
     g_signal_connect(state.view, "create", G_CALLBACK(on_create), &state);
 }

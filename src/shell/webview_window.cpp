@@ -71,11 +71,6 @@ WebKitSettings* view_settings(const WindowSettings& w) {
                                              "enable-back-forward-navigation-gestures", FALSE, nullptr);
 }
 
-void on_view_close(WebKitWebView*, gpointer data) {
-    auto& state = *static_cast<ShellState*>(data);
-    if (state.window != nullptr) gtk_widget_destroy(state.window);
-}
-
 // With NORVIK_REPORT_FIRST_LOAD set, the first finished load is reported on
 // standard error with the wall-clock time in microseconds (for benchmarks).
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
@@ -125,7 +120,8 @@ void create_main_window(ShellState& state) {
     g_object_set_data_full(G_OBJECT(state.view), label_key, g_strdup(w.label.c_str()), g_free);
     set_background(state.window, state.view, w.background);
 
-    g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
+    // The view's "close" (window.close() from page script) is not connected:
+    // only the user closes the window, with its title-bar button.
     if (const char* report = std::getenv("NORVIK_REPORT_FIRST_LOAD"); report != nullptr && *report != '\0') {
         g_signal_connect(state.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     }

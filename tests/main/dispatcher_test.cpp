@@ -187,9 +187,10 @@ TEST(PageAnswer, WritesValuesCompactInTheirKeyOrderAndErrorsAsStrings) {
     EXPECT_EQ(failed.json, "\"Boost already active\"");
     EXPECT_EQ(page_answer(command_failed("line\n\"quoted\"")).json, R"("line\n\"quoted\"")");
 
-    const PageAnswer unwritable = page_answer(Json("bad \xFF byte"));
-    EXPECT_FALSE(unwritable.ok);
-    EXPECT_NE(error_text(unwritable).find("invalid UTF-8"), std::string::npos) << unwritable.json;
+    const PageAnswer replaced = page_answer(Json("bad \xFF byte"));
+    EXPECT_TRUE(replaced.ok);
+    EXPECT_EQ(replaced.json, "\"bad \xEF\xBF\xBD byte\"");
+    EXPECT_EQ(page_answer(command_failed("no \xC3")).json, "\"no \xEF\xBF\xBD\"");
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ using Lines = std::vector<std::string>;
 
 std::string err_line(const std::string& text) { return "err " + nlohmann::json(text).dump(); }
 
+std::string bytes_refusal(const std::string& command, const std::string& key) {
+    return "invalid args `" + key + "` for command `" + command + "`: command " + command +
+           " expected a value for key " + key + " but the IPC call used a bytes payload";
+}
+
 // The lines of a program's output; every line must end in a line feed.
 Lines split_output(const std::string& out) {
     Lines lines;
@@ -67,9 +72,8 @@ TEST(NorvikInvoke, AnswersEachArgumentPairOnItsOwnLine) {
     const Lines lines = split_output(run.out);
     ASSERT_EQ(lines.size(), expected.size() + 2) << run.out;
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
-    // Text that is not JSON is refused for that command alone.
-    EXPECT_TRUE(lines[8].starts_with("err \"invalid JSON arguments for command `set_auto_boost`: "))
-        << lines[8];
+    // Text that is not JSON is a bytes payload, refused for that command alone.
+    EXPECT_EQ(lines[8], err_line(bytes_refusal("set_auto_boost", "on")));
     // A last name without JSON stands for {}.
     EXPECT_EQ(lines[9], err_line("Command boost_off_now not found"));
 
@@ -195,9 +199,7 @@ TEST(NorvikInvoke, AnswersStdinLinesOneAtATimeBeforeReadingTheNext) {
         EXPECT_EQ(session.read_line(),
                   err_line("invalid args `ids` for command `clean_cache`: invalid type: integer `5`, expected a string"));
         session.send("apply_preset {not json}\n");
-        const auto refused = session.read_line();
-        ASSERT_TRUE(refused.has_value());
-        EXPECT_TRUE(refused->starts_with("err \"invalid JSON arguments for command `apply_preset`: ")) << *refused;
+        EXPECT_EQ(session.read_line(), err_line(bytes_refusal("apply_preset", "id")));
         session.send("Boost_On {}");  // the last line may lack its line feed
         session.close_input();
         EXPECT_EQ(session.read_line(), err_line("Command Boost_On not found"));

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace norvik {
 namespace {
@@ -117,39 +120,51 @@ TEST_F(DataDirTest, FallsBackToTheCurrentFolderWithoutRoamingAppData) {
 class SessionStoreTest : public ::testing::Test {
 protected:
     test::TestMachine machine{std::vector<std::string>{}};
-    fs::path file = roaming_folder(machine) / "Norvik" / "session.json";
+    fs::path folder = roaming_folder(machine) / "Norvik";
+    fs::path file = folder / "session.json";
 
     void write(const std::string& bytes) const { test::write_file(file, bytes); }
     std::string read() const { return test::read_file(file); }
+    void set(std::string_view key, std::string_view value) const {
+        const auto stored = session_set(key, value);
+        EXPECT_TRUE(stored) << stored.error();
+    }
+    // Names in the data folder, so that a leftover temporary file shows.
+    std::vector<std::string> folder_names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
-TEST_F(SessionStoreTest, SetWritesCompactSortedJsonThroughATemporaryFile) {
+TEST_F(SessionStoreTest, SetWritesCompactSortedJsonAndLeavesNoTemporaryFile) {
     EXPECT_EQ(session_get("preset"), std::nullopt);
     EXPECT_FALSE(fs::exists(file));
 
-    session_set("ramdisk_letter", "R");
-    session_set("auto_boost", "1");
+    set("ramdisk_letter", "R");
+    set("auto_boost", "1");
     EXPECT_EQ(read(), "{\"auto_boost\":\"1\",\"ramdisk_letter\":\"R\"}");
-    session_set("auto_boost", "0");
+    set("auto_boost", "0");
     EXPECT_EQ(read(), "{\"auto_boost\":\"0\",\"ramdisk_letter\":\"R\"}");
     EXPECT_EQ(session_get("auto_boost"), "0");
     EXPECT_EQ(session_get("ramdisk_letter"), "R");
     EXPECT_EQ(session_get("Auto_boost"), std::nullopt);
-    EXPECT_FALSE(fs::exists(file.parent_path() / "session.tmp"));
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{"session.json", "session.lock"}));
 }
 
-TEST_F(SessionStoreTest, KeepsUnknownMembersAndMembersOfOtherTypes) {
-    write("{\"zeta\":[1,{\"b\":null}],\"auto_boost\":true,\"n\":-1.5,\"Upper\":\"x\"}");
+TEST_F(SessionStoreTest, KeepsUnknownMembersAndMembersOfOtherTypesAsTheyAre) {
+    write("{ \"zeta\" : [1, {\"b\": null, \"s\": \"a b\"}],\"auto_boost\":true,\"n\":1.50e2,\"Upper\":\"x\"}");
     EXPECT_EQ(session_get("auto_boost"), std::nullopt);
     EXPECT_EQ(session_get("n"), std::nullopt);
     EXPECT_EQ(session_get("zeta"), std::nullopt);
 
-    session_set("preset", "potato");
-    EXPECT_EQ(read(),
-              "{\"Upper\":\"x\",\"auto_boost\":true,\"n\":-1.5,\"preset\":\"potato\",\"zeta\":[1,{\"b\":null}]}");
-    session_set("auto_boost", "1");
-    EXPECT_EQ(read(),
-              "{\"Upper\":\"x\",\"auto_boost\":\"1\",\"n\":-1.5,\"preset\":\"potato\",\"zeta\":[1,{\"b\":null}]}");
+    set("preset", "potato");
+    EXPECT_EQ(read(), "{\"Upper\":\"x\",\"auto_boost\":true,\"n\":1.50e2,\"preset\":\"potato\","
+                      "\"zeta\":[1,{\"b\":null,\"s\":\"a b\"}]}");
+    set("auto_boost", "1");
+    EXPECT_EQ(read(), "{\"Upper\":\"x\",\"auto_boost\":\"1\",\"n\":1.50e2,\"preset\":\"potato\","
+                      "\"zeta\":[1,{\"b\":null,\"s\":\"a b\"}]}");
 }
 
 TEST_F(SessionStoreTest, ReadsAFileThatIsNotAnObjectAsEmptyAndReplacesIt) {
@@ -163,14 +178,18 @@ TEST_F(SessionStoreTest, ReadsAFileThatIsNotAnObjectAsEmptyAndReplacesIt) {
         "{\"preset\":\"quality\"} {}",
         "{\"preset\":\"quality\"}x",
         "{\"preset\":\"qu\xFFlity\"}",
+        "{\"qu\xFFlity\":\"preset\"}",
         "\xEF\xBB\xBF{\"preset\":\"quality\"}",
         "{'preset':'quality'}",
         "{\"preset\":\"quality\"} // note",
+        "{\"preset\":\"quality\",\"n\":1e400}",
+        "{\"preset\":\"quality\",}",
+        std::string("{\"preset\":\"quality\"}\0", 21),
     };
     for (const std::string& content : contents) {
         write(content);
         EXPECT_EQ(session_get("preset"), std::nullopt) << content;
-        session_set("auto_boost", "1");
+        set("auto_boost", "1");
         EXPECT_EQ(read(), "{\"auto_boost\":\"1\"}") << content;
     }
 }
@@ -178,35 +197,56 @@ TEST_F(SessionStoreTest, ReadsAFileThatIsNotAnObjectAsEmptyAndReplacesIt) {
 TEST_F(SessionStoreTest, AcceptsWhiteSpaceAroundTheObjectAndTakesTheLastDuplicate) {
     write(" \t\r\n{\"preset\":\"potato\",\"preset\":\"quality\"}\n\n");
     EXPECT_EQ(session_get("preset"), "quality");
+    set("auto_boost", "1");
+    EXPECT_EQ(read(), "{\"auto_boost\":\"1\",\"preset\":\"quality\"}");
 }
 
-TEST_F(SessionStoreTest, KeepsTextOutsideAsciiExactly) {
+TEST_F(SessionStoreTest, KeepsTextOutsideAsciiExactlyAndReplacesInvalidBytes) {
     const std::string value = "Gr\xC3\xBC\xC3\x9F" "e \xE6\xBC\xA2 \xF0\x9F\x98\x80 \"q\" \\ \t";
-    session_set("preset", value);
+    set("preset", value);
     EXPECT_EQ(session_get("preset"), value);
     EXPECT_EQ(read(), "{\"preset\":\"Gr\xC3\xBC\xC3\x9F" "e \xE6\xBC\xA2 \xF0\x9F\x98\x80 \\\"q\\\" \\\\ \\t\"}");
+
+    set("preset", "a\xFF" "b");
+    EXPECT_EQ(session_get("preset"), "a\xEF\xBF\xBD" "b");
 }
 
-TEST_F(SessionStoreTest, AFailedWriteOrRenameLosesTheSettingAndKeepsTheOldFile) {
-    session_set("preset", "potato");
-    const fs::path temporary = file.parent_path() / "session.tmp";
+TEST_F(SessionStoreTest, ADeeplyNestedFileIsReadAndRewrittenWithoutACrash) {
+    constexpr std::size_t depth = 100000;
+    const std::string arrays = std::string(depth, '[') + std::string(depth, ']');
+    std::string objects;
+    for (std::size_t i = 0; i < depth; ++i) objects += "{\"a\":";
+    objects += "1" + std::string(depth, '}');
+    write("{\"deep\":" + arrays + ",\"nest\":" + objects + ",\"preset\":\"potato\"}");
 
-    fs::create_directory(temporary);  // the temporary file cannot be written
-    session_set("preset", "quality");
+    EXPECT_EQ(session_get("preset"), "potato");
+    set("auto_boost", "1");
+    EXPECT_EQ(read(), "{\"auto_boost\":\"1\",\"deep\":" + arrays + ",\"nest\":" + objects +
+                          ",\"preset\":\"potato\"}");
+}
+
+TEST_F(SessionStoreTest, AFailedStoreIsReportedAndChangesNothing) {
+    set("preset", "potato");
+
+    fs::create_directory(folder / "session.lock.d");
+    fs::remove(folder / "session.lock");
+    fs::rename(folder / "session.lock.d", folder / "session.lock");  // the lock cannot be opened
+    auto stored = session_set("preset", "quality");
+    ASSERT_FALSE(stored);
+    EXPECT_TRUE(stored.error().starts_with("the setting preset was not stored: cannot lock the settings: "))
+        << stored.error();
     EXPECT_EQ(read(), "{\"preset\":\"potato\"}");
-    fs::remove(temporary);
-
-    test::write_file(temporary, "stale");  // a leftover is overwritten
-    session_set("preset", "balanced");
-    EXPECT_EQ(read(), "{\"preset\":\"balanced\"}");
-    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(session_get("preset"), "potato") << "reading goes on without the lock";
+    fs::remove(folder / "session.lock");
 
     fs::remove(file);
-    test::write_file(file / "keep", "x");  // session.json is a folder: the rename fails
-    session_set("preset", "quality");
+    test::write_file(file / "keep", "x");  // session.json is a folder: it is not read, nor replaced
+    stored = session_set("preset", "quality");
+    ASSERT_FALSE(stored);
+    EXPECT_TRUE(stored.error().starts_with("the setting preset was not stored: cannot read ")) << stored.error();
     EXPECT_EQ(session_get("preset"), std::nullopt);
-    EXPECT_EQ(test::read_file(temporary), "{\"preset\":\"quality\"}");
     EXPECT_EQ(test::read_file(file / "keep"), "x");
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{"session.json", "session.lock"}));
 }
 
 }  // namespace

@@ -189,14 +189,19 @@ TEST(MonitorReset, EmptiesTheBufferOfARunningCapture) {
         const json stats = answer_of(invoke.call("monitor_stats"));
         return stats.is_object() && !stats["series"].empty();
     }));
-    // The game stops presenting frames; PresentMon notices within its poll.
+    // The game stops presenting frames. Once PresentMon has noticed (within
+    // its poll) and its last rows are read, a reset leaves nothing behind;
+    // the series keeps old frames however old, so only the reset empties it.
     set_fps(machine, game, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-
-    EXPECT_EQ(invoke.call("monitor_reset"), "ok null");
-    EXPECT_EQ(invoke.call("monitor_stats"),
-              std::string(R"(ok {"running":true,"proc":")") + game +
-                  R"(","fps":0.0,"low1":0.0,"series":[]})");
+    const std::string empty = std::string(R"(ok {"running":true,"proc":")") + game +
+                              R"(","fps":0.0,"low1":0.0,"series":[]})";
+    std::string seen;
+    EXPECT_TRUE(eventually([&] {
+        if (invoke.call("monitor_reset") != "ok null") return false;
+        seen = invoke.call("monitor_stats");
+        return seen == empty;
+    }, std::chrono::seconds(60)))
+        << seen;
     EXPECT_EQ(invoke.call("monitor_stop"), "ok null");
 }
 

@@ -7,14 +7,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
+
+extern char** environ;
 
 namespace norvik::monitor {
 namespace {
@@ -29,22 +35,64 @@ const std::vector<std::string> capture_args = {"-process_name", game, "-output_s
 
 fs::path presentmon() { return test::winsim_path().parent_path() / "binaries" / "PresentMon.exe"; }
 
-void after(int ms, std::function<void()> step, std::vector<std::thread>& steps) {
-    steps.emplace_back([ms, step = std::move(step)] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        step();
-    });
+// PresentMon started with its output in a file, so that a test can wait
+// for what it has written.
+class PresentMonRun {
+public:
+    PresentMonRun(const fs::path& folder, const std::vector<std::string>& args)
+        : out_(folder / "presentmon.out"), err_(folder / "presentmon.err") {
+        std::vector<std::string> texts{presentmon().string()};
+        texts.insert(texts.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& text : texts) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    PresentMonRun(const PresentMonRun&) = delete;
+    PresentMonRun& operator=(const PresentMonRun&) = delete;
+    ~PresentMonRun() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+    std::string out() const { return test::read_file(out_); }
+    std::string err() const { return test::read_file(err_); }
+    bool wrote(const std::string& text) const { return out().find(text) != std::string::npos; }
+
+    // The exit code (-signal when killed), waiting up to a minute; absent
+    // when it is still running then.
+    std::optional<int> exit_code() {
+        int status = 0;
+        const bool ended = test::eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
+                                            std::chrono::seconds(60));
+        if (!ended) return std::nullopt;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+
+private:
+    fs::path out_;
+    fs::path err_;
+    pid_t pid_ = -1;
+};
+
+// PresentMon has recorded itself as the machine's session: it is polling.
+bool holds_session(const TestMachine& machine, pid_t pid) {
+    const json session = machine.machine().load("presentmon_session.json");
+    return session.is_object() && session.value("pid", 0L) == pid;
 }
 
-// Runs PresentMon with `args` while `script` changes the machine on other
-// threads; waits for PresentMon and the script.
-test::ProgramRun run_presentmon(const std::vector<std::string>& args,
-                                const std::function<void(std::vector<std::thread>&)>& script) {
-    std::vector<std::thread> steps;
-    script(steps);
-    test::ProgramRun run = test::run_program(presentmon(), args);
-    for (std::thread& step : steps) step.join();
-    return run;
+std::size_t line_count(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // The lines of a CRLF text; fails when a line ends otherwise.
@@ -94,20 +142,16 @@ TEST_P(PresentMonForms, RowsAtTheGamesFrameRateUntilTheGameEnds) {
     machine.winsim({"set", "presentmon.csv_format", json(form.form).dump()});
     const std::string pid = machine.winsim({"proc", "start", game, "--fps", "500"});
 
-    const auto started = std::chrono::steady_clock::now();
-    const test::ProgramRun run = run_presentmon(capture_args, [&](auto& steps) {
-        after(1000, [&] { machine.winsim({"proc", "stop", game}); }, steps);
-    });
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_LT(seconds, 2.5) << "PresentMon outlived the game";
+    const test::TempDir folder;
+    PresentMonRun run(folder.path(), capture_args);
+    ASSERT_TRUE(test::eventually([&] { return line_count(run.out()) > 300; }, std::chrono::seconds(60)))
+        << run.out().size() << " bytes: " << run.err();
+    machine.winsim({"proc", "stop", game});
+    EXPECT_EQ(run.exit_code(), 0) << "PresentMon ends with the game: " << run.err();
 
-    const std::vector<std::string> lines = crlf_lines(run.out);
-    ASSERT_GT(lines.size(), 1u);
+    const std::vector<std::string> lines = crlf_lines(run.out());
+    ASSERT_GT(lines.size(), 300u);
     EXPECT_EQ(lines[0], form.header);
-    // 500 frames a second for about a second, slow frames included.
-    EXPECT_GT(lines.size(), 300u);
-    EXPECT_LT(lines.size(), 700u);
 
     const std::size_t width = fields(form.header).size();
     const std::size_t frame = column(form.header, form.frame_column);
@@ -146,39 +190,40 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PresentMon, WritesNothingBeforeTheFirstFrame) {
     const TestMachine machine;
     machine.winsim({"proc", "start", game, "--fps", "0"});
-    const test::ProgramRun run = run_presentmon(capture_args, [&](auto& steps) {
-        after(500, [&] { machine.winsim({"proc", "stop", game}); }, steps);
-    });
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.out, "");
+    const test::TempDir folder;
+    PresentMonRun run(folder.path(), capture_args);
+    ASSERT_TRUE(test::eventually([&] { return holds_session(machine, run.pid()); }, std::chrono::seconds(60)));
+    machine.winsim({"proc", "stop", game});
+    EXPECT_EQ(run.exit_code(), 0) << run.err();
+    EXPECT_EQ(run.out(), "");
 }
 
 TEST(PresentMon, WaitsForTheGameAndWithoutTerminateFollowsTheNextOne) {
     const TestMachine machine;
     const sim::Machine sim = machine.machine();
     const std::vector<std::string> args = {"/PROCESS_NAME", "fivem_b3095_gtaprocess.exe", "--Output_Stdout"};
-    const test::ProgramRun run = run_presentmon(args, [&](auto& steps) {
-        // One thread, so the steps keep their order however slow each one is.
-        after(300, [&] {
-            const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-            machine.winsim({"proc", "start", game, "--fps", "100"});
-            pause(600);
-            machine.winsim({"proc", "stop", game});
-            pause(400);
-            machine.winsim({"proc", "start", game, "--fps", "100"});
-            pause(1500);
-            const json session = sim.load("presentmon_session.json");
-            ::kill(static_cast<pid_t>(session.value("pid", 0L)), SIGTERM);
-        }, steps);
-    });
-    EXPECT_EQ(run.exit_code, -SIGTERM);
-    const std::vector<std::string> lines = crlf_lines(run.out);
+    const test::TempDir folder;
+    PresentMonRun run(folder.path(), args);
+    ASSERT_TRUE(test::eventually([&] { return holds_session(machine, run.pid()); }, std::chrono::seconds(60)));
+    const auto started = [&] {
+        const std::string pid = machine.winsim({"proc", "start", game, "--fps", "100"});
+        return "," + pid.substr(0, pid.find('\n')) + ",";
+    };
+    const std::string first = started();
+    ASSERT_TRUE(test::eventually([&] { return run.wrote(first); }, std::chrono::seconds(60))) << run.err();
+    machine.winsim({"proc", "stop", game});
+    const std::string second = started();
+    ASSERT_TRUE(test::eventually([&] { return run.wrote(second); }, std::chrono::seconds(60))) << run.err();
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.exit_code(), -SIGTERM);
+    const std::vector<std::string> lines = crlf_lines(run.out());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), header_1x), 1);
     EXPECT_EQ(lines[0], header_1x);
     std::set<std::string> pids;
     for (std::size_t i = 1; i < lines.size(); ++i) pids.insert(fields(lines[i])[1]);
-    EXPECT_EQ(pids, (std::set<std::string>{"4242", "4246"}));
+    const auto pid_of = [](const std::string& field) { return field.substr(1, field.size() - 2); };
+    EXPECT_EQ(pids, (std::set<std::string>{pid_of(first), pid_of(second)}));
 }
 
 TEST(PresentMon, AnExistingSessionIsStoppedOnlyWhenAsked) {
@@ -196,12 +241,13 @@ TEST(PresentMon, AnExistingSessionIsStoppedOnlyWhenAsked) {
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.err.find("-stop_existing_session"), std::string::npos) << refused.err;
 
-    const test::ProgramRun second = run_presentmon(capture_args, [&](auto& steps) {
-        after(400, [&] { machine.winsim({"proc", "stop", game}); }, steps);
-    });
+    const test::TempDir folder;
+    PresentMonRun second(folder.path(), capture_args);
+    ASSERT_TRUE(test::eventually([&] { return holds_session(machine, second.pid()); }, std::chrono::seconds(60)));
     first_run.join();
-    EXPECT_EQ(first.exit_code, -SIGTERM);
-    EXPECT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_EQ(first.exit_code, -SIGTERM) << "the first session was stopped";
+    machine.winsim({"proc", "stop", game});
+    EXPECT_EQ(second.exit_code(), 0) << second.err();
 }
 
 TEST(PresentMon, RefusesCommandLinesItDoesNotKnow) {

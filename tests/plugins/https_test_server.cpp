@@ -98,6 +98,60 @@ void HttpsTestServer::serve(const std::string& name, int status, const std::stri
     std::filesystem::rename(folder_ / (name + ".tmp"), folder_ / name);
 }
 
+TricklingServer::TricklingServer(const std::filesystem::path& folder, std::string head, int pause_ms) {
+    std::vector<std::string> argv = {"openssl", "s_server", "-accept", "127.0.0.1:0",
+                                     "-cert", (tls_dir / "server.pem").string(),
+                                     "-key", (tls_dir / "server.key").string(), "-naccept", "1"};
+    const auto log = folder / ".trickle.log";
+    std::signal(SIGPIPE, SIG_IGN);  // the feed may outlive the server
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for openssl s_server");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    const int rc = posix_spawnp(&pid_, "openssl", &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[0]);
+    feed_ = pipe_fds[1];
+    if (rc != 0) {
+        ::close(feed_);
+        throw std::runtime_error("openssl cannot be started");
+    }
+    try {
+        port_ = read_port(log);
+    } catch (...) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        ::close(feed_);
+        throw;
+    }
+    // What is written before the client connects waits in the pipe.
+    trickle_ = std::thread([this, head = std::move(head), pause_ms] {
+        if (::write(feed_, head.data(), head.size()) != static_cast<ssize_t>(head.size())) return;
+        while (!stop_) {
+            if (::write(feed_, ".", 1) != 1) return;
+            ::usleep(static_cast<useconds_t>(pause_ms) * 1000);
+        }
+    });
+}
+
+TricklingServer::~TricklingServer() {
+    stop_ = true;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    trickle_.join();
+    ::close(feed_);
+}
+
+std::string TricklingServer::url(const std::string& name) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + "/" + name;
+}
+
 int unused_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};

@@ -4,7 +4,9 @@
 // whole HTTP response (status line, headers, body).
 
 #include <filesystem>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 
 namespace norvik::plugins::test {
@@ -32,6 +34,26 @@ private:
     std::filesystem::path folder_;
     pid_t pid_ = -1;
     int port_ = 0;
+};
+
+// An HTTPS server (`openssl s_server` fed through its standard input) that
+// answers one connection with `head` at once, then one byte of body every
+// `pause_ms`, until it is destroyed.
+class TricklingServer {
+public:
+    TricklingServer(const std::filesystem::path& folder, std::string head, int pause_ms);
+    TricklingServer(const TricklingServer&) = delete;
+    TricklingServer& operator=(const TricklingServer&) = delete;
+    ~TricklingServer();
+
+    std::string url(const std::string& name) const;
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    int feed_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread trickle_;
 };
 
 // A TCP port on 127.0.0.1 where nothing listens (bound, then released).

@@ -51,10 +51,9 @@ protected:
 };
 
 TEST_F(UpdateInstall, RunsAVerifiedPackageWithThePassiveFlag) {
-    for (const bool legacy : {false, true}) {
-        std::filesystem::remove(record);
+    {
         const auto package = installer();
-        const auto info = offer(package, signed_field(package, {.legacy = legacy}));
+        const auto info = offer(package, signed_field(package));
         const auto done = download_and_install(settings, info);
         ASSERT_TRUE(done) << done.error();
 
@@ -107,6 +106,7 @@ TEST_F(UpdateInstall, RefusesChangedPackagesAndRunsNothing) {
         {"changed trusted comment", package, encode_base64(join(changed_comment))},
         {"changed key id", package, encode_base64(join(changed_key_id))},
         {"signed by another key", package, encode_base64(other.sign(package))},
+        {"signed in the legacy form", package, signed_field(package, {.legacy = true})},
         {"signature not Base64", package, "not-base64!"},
         {"signature Base64 wrapped in lines", package, wrapped},
         {"signature empty", package, ""},

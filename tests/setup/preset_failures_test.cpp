@@ -35,7 +35,7 @@ protected:
     std::string original_cfg = read_file(demo.fivem_cfg);
     fs::path backups = machine.data_dir() / "backup";
 
-    void SetUp() override { session_set("preset", "quality"); }
+    void SetUp() override { EXPECT_TRUE(session_set("preset", "quality")); }
 
     BackupManifest manifest() const { return load_manifest(backups); }
     bool settings_rewritten() const { return read_file(demo.settings_xml) != original_xml; }

@@ -174,12 +174,12 @@ TEST(RamDisk, StatusNeedsFlagAndJunction) {
     TestMachine machine;
     ASSERT_EQ(*ramdisk_enable(), nullptr);
     const fs::path server_cache = test::demo_paths(machine).app_dir / "data" / "server-cache";
-    session_set("ramdisk", "0");
+    EXPECT_TRUE(session_set("ramdisk", "0"));
     EXPECT_EQ((*ramdisk_status())["active"], false) << "junction without the flag";
-    session_set("ramdisk", "1");
+    EXPECT_TRUE(session_set("ramdisk", "1"));
     fs::remove(server_cache);
     EXPECT_EQ((*ramdisk_status())["active"], false) << "flag without the junction";
-    session_set("ramdisk_letter", "QR");
+    EXPECT_TRUE(session_set("ramdisk_letter", "QR"));
     EXPECT_EQ((*ramdisk_status())["letter"], "QR") << "reported whole";
 }
 
@@ -189,25 +189,25 @@ TEST(RamDisk, DisableEdgeCases) {
     fs::remove_all(server_cache);
 
     // Without a stored letter: no detach, the folder is made, the flag drops.
-    session_set("ramdisk", "1");
+    EXPECT_TRUE(session_set("ramdisk", "1"));
     EXPECT_EQ(*ramdisk_disable(), nullptr);
     EXPECT_TRUE(machine.tool_log().empty());
     EXPECT_TRUE(fs::is_directory(server_cache));
     EXPECT_EQ(session_get("ramdisk"), "0");
 
     // A letter with no disk behind it: the detach fails quietly.
-    session_set("ramdisk_letter", "Q");
+    EXPECT_TRUE(session_set("ramdisk_letter", "Q"));
     EXPECT_EQ(*ramdisk_disable(), nullptr);
     ASSERT_EQ(machine.tool_log().size(), 1u);
     EXPECT_NE(machine.tool_log()[0]["exit_code"], 0);
 
     // Only the first character of a longer letter counts.
-    session_set("ramdisk_letter", "QR");
+    EXPECT_TRUE(session_set("ramdisk_letter", "QR"));
     EXPECT_EQ(*ramdisk_disable(), nullptr);
     EXPECT_EQ(machine.tool_log().back()["args"], nlohmann::json({"-D", "-m", "Q:"}));
 
     // The folder cannot be made: the disk and the settings stay.
-    session_set("ramdisk", "1");
+    EXPECT_TRUE(session_set("ramdisk", "1"));
     fs::remove_all(server_cache);
     write_file(server_cache, "in the way");
     const std::size_t runs = machine.tool_log().size();
@@ -276,8 +276,8 @@ TEST(SetupHook, RecreatesOnlyAnEnabledDiskThatIsGone) {
     };
     for (const Case& c : cases) {
         TestMachine machine;
-        if (c.flag) session_set("ramdisk", *c.flag);
-        if (c.letter) session_set("ramdisk_letter", *c.letter);
+        if (c.flag) { EXPECT_TRUE(session_set("ramdisk", *c.flag)); }
+        if (c.letter) { EXPECT_TRUE(session_set("ramdisk_letter", *c.letter)); }
         if (c.drive_exists) fs::create_directories(machine.machine().drive('R'));
         recover_ram_disk();
         EXPECT_EQ(tools_run(machine), c.creates ? std::vector<std::string>{"imdisk"} : std::vector<std::string>{})
@@ -291,8 +291,8 @@ TEST(SetupHook, RecreatesOnlyAnEnabledDiskThatIsGone) {
 
 TEST(SetupHook, FailedRecreationChangesNoSetting) {
     TestMachine machine({"--demo", "--no-imdisk"});
-    session_set("ramdisk", "1");
-    session_set("ramdisk_letter", "R");
+    EXPECT_TRUE(session_set("ramdisk", "1"));
+    EXPECT_TRUE(session_set("ramdisk_letter", "R"));
     const test::Answer status = test::invoke(machine, {"--setup-hook", "ramdisk_status", "{}"}).at(0);
     EXPECT_TRUE(status.ok);
     EXPECT_EQ(session_get("ramdisk"), "1");

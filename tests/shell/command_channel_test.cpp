@@ -30,7 +30,8 @@ struct Fixture {
         if (!handler) {
             handler = [this](const PageRequest& r) -> std::optional<PageAnswer> {
                 rec.names.push_back(r.name);
-                rec.args.push_back(std::get<nlohmann::json>(r.args));
+                const auto* args = std::get_if<nlohmann::json>(&r.args);
+                rec.args.push_back(args != nullptr ? *args : nlohmann::json("(bytes)"));
                 if (r.name == "missing") return std::nullopt;
                 if (r.name == "fails") return PageAnswer{false, "\"it failed\""};
                 return PageAnswer{true, "{\"fine\":true}"};
@@ -41,10 +42,24 @@ struct Fixture {
             ++rec.plugin_runs;
             return Json("ran");
         };
+        auto ordered = [this](const nlohmann::json&, PluginContext&) -> CommandResult {
+            ++rec.plugin_runs;
+            Json answer = Json::object();
+            answer["version"] = "1.0.0";
+            answer["date"] = 100000.0;
+            answer["body"] = "notes \xFF";
+            return answer;
+        };
+        auto throws = [](const nlohmann::json& args, PluginContext&) -> CommandResult {
+            return Json(args.at("missing"));  // nlohmann throws out_of_range
+        };
         process.operations["exit"] = count;
         process.operations["restart"] = count;
         EXPECT_TRUE(plugins.add(process).has_value());
-        Plugin updater{.name = "updater", .operations = {{"check", count}}, .worker_operations = {"check"}};
+        Plugin updater{.name = "updater",
+                       .operations = {{"check", count}, {"download", ordered}, {"install", throws},
+                                      {"download_and_install", throws}},
+                       .worker_operations = {"check", "download_and_install"}};
         EXPECT_TRUE(plugins.add(updater).has_value());
         channel = Channel{key, &capability_grant(), &facilities, &plugins, &context, handler, {}};
     }
@@ -81,8 +96,8 @@ TEST(CommandChannel, RefusesRequestsThatFailACheckAndRunsNothing) {
         {"preflight", with([](ChannelRequest& r) { r.method = "OPTIONS"; }), 204},
         {"no name", good("/"), 400},
         {"bad escape", good("/boost%2"), 400},
-        {"array body", good("/boost_on", "[1]"), 400},
-        {"broken body", good("/boost_on", "{"), 400},
+        {"plugin with an array body", good("/plugin%3Aprocess%7Crestart", "[1]"), 400},
+        {"plugin with a broken body", good("/plugin%3Aprocess%7Crestart", "{"), 400},
         {"plugin exit", good("/plugin%3Aprocess%7Cexit"), 400},
         {"plugin from other origin",
          with([](ChannelRequest& r) {
@@ -151,6 +166,71 @@ TEST(CommandChannel, WorkerOperationsAreHandedBackAsWork) {
     EXPECT_EQ(f.rec.plugin_runs, 0);
     EXPECT_EQ(route.worker().body, "\"ran\"");
     EXPECT_EQ(f.rec.plugin_runs, 1);
+}
+
+TEST(CommandChannel, PluginAnswersKeepTheirOrderAndExceptionsAnswer500) {
+    Fixture f;
+    const auto ordered = serve_channel(f.channel, good("/plugin%3Aupdater%7Cdownload"));
+    EXPECT_EQ(ordered.status, 200);
+    EXPECT_EQ(ordered.body, "{\"version\":\"1.0.0\",\"date\":100000.0,\"body\":\"notes \xEF\xBF\xBD\"}");
+
+    const auto thrown = serve_channel(f.channel, good("/plugin%3Aupdater%7Cinstall"));
+    EXPECT_EQ(thrown.status, 500);
+    EXPECT_TRUE(nlohmann::json::parse(thrown.body).get<std::string>().starts_with("internal error: ")) << thrown.body;
+
+    auto route = route_channel(f.channel, good("/plugin%3Aupdater%7Cdownload_and_install"));
+    ASSERT_TRUE(static_cast<bool>(route.worker));
+    EXPECT_EQ(route.worker().status, 500);
+
+    Fixture failing([](const PageRequest&) -> std::optional<PageAnswer> { throw std::bad_alloc(); });
+    const auto command = serve_channel(failing.channel, good("/boost_on"));
+    EXPECT_EQ(command.status, 500);
+    EXPECT_EQ(command.body, "\"internal error: std::bad_alloc\"");
+}
+
+TEST(CommandChannel, InvalidUtf8InANameOrOriginIsAnsweredWithReplacement) {
+    test::TestMachine machine;
+    Fixture f(invoke_handler);
+    const auto name = serve_channel(f.channel, good("/boost%FF_on"));
+    EXPECT_EQ(name.status, 400);
+    EXPECT_EQ(name.body, "\"Command boost\xEF\xBF\xBD_on not found\"");
+
+    ChannelRequest hostile = good("/boost_on");
+    hostile.origin = "norvik://\xC3";
+    const auto origin = serve_channel(f.channel, hostile);
+    EXPECT_EQ(origin.status, 403);
+    EXPECT_EQ(origin.body, "\"request refused: origin norvik://\xEF\xBF\xBD is not allowed\"");
+}
+
+// The channel and norvik-invoke read a body by one check and answer alike.
+TEST(CommandChannel, AnswersEveryBodyAsNorvikInvokeDoes) {
+    test::TestMachine machine;
+    Fixture f(invoke_handler);
+    const std::pair<const char*, const char*> calls[] = {
+        {"set_auto_boost", "[1]"},           {"set_auto_boost", "5"},
+        {"set_auto_boost", "null"},          {"set_auto_boost", "\"on\""},
+        {"set_auto_boost", "{\"on\":1e400}"}, {"set_auto_boost", "{oops"},
+        {"set_auto_boost", "{\"on\":\"\xFF\"}"}, {"set_auto_boost", " "},
+        {"set_auto_boost", "{\"on\":true}"},  {"monitor_stats", "[1]"},
+        {"monitor_stats", "{oops"},          {"monitor_stats", "{\"on\":1e400}"},
+    };
+    std::vector<std::string> args;
+    for (const auto& [command, body] : calls) {
+        args.push_back(command);
+        args.push_back(body);
+    }
+    const std::vector<std::string> lines = machine.invoke(args);
+    ASSERT_EQ(lines.size(), std::size(calls));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& [command, body] = calls[i];
+        const auto reply = serve_channel(f.channel, good("/" + std::string(command), body));
+        const bool ok = lines[i].starts_with("ok ");
+        EXPECT_EQ(reply.status, ok ? 200 : 400) << command << ' ' << body;
+        EXPECT_EQ(reply.body, lines[i].substr(ok ? 3 : 4)) << command << ' ' << body;
+    }
+    EXPECT_EQ(lines[0], "err \"invalid args `on` for command `set_auto_boost`: command set_auto_boost missing "
+                        "required key on\"");
+    EXPECT_TRUE(lines[9].starts_with("ok {")) << lines[9];
 }
 
 TEST(CommandChannel, PercentDecoding) {

@@ -5,13 +5,13 @@
 //   norvik-invoke [--setup-hook]          (reads "NAME JSON" lines from stdin)
 //
 // Prints one line per command: "ok <compact JSON>" or "err <JSON string>".
-// An empty JSON argument stands for {}. Exits 0.
+// The JSON argument is read as the command channel reads a request body (an
+// empty one stands for {}). Exits 0.
 #include "main/dispatcher.hpp"
+#include "main/json_text.hpp"
 #include "main/setup_hook.hpp"
 #include "main/text.hpp"
 #include "platform/platform.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <iostream>
 #include <string>
@@ -20,37 +20,17 @@
 
 namespace {
 
-using nlohmann::json;
-
-std::string json_string(std::string_view text) {
-    return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 std::expected<std::filesystem::path, std::string> resource_dir() {
     auto dir = norvik::platform::executable_dir();
     if (!dir) return std::unexpected(dir.error().text);
     return *dir;
 }
 
-std::expected<json, std::string> parse_args(std::string_view text) {
-    if (norvik::trim_space(text).empty()) return json::object();
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& error) {
-        return std::unexpected(std::string(error.what()));
-    }
-}
-
 // The answer line of one command.
 std::string serve(const std::string& name, std::string_view args_text) {
-    auto args = parse_args(args_text);
-    if (!args) {
-        return "err " + json_string("invalid JSON arguments for command `" + name +
-                                    "`: " + args.error());
-    }
-    const norvik::PageRequest request{name, std::move(*args), resource_dir};
+    const norvik::PageRequest request{name, norvik::page_args(args_text), resource_dir};
     const auto answer = norvik::invoke_handler(request);
-    if (!answer) return "err " + json_string(norvik::not_found_text(name));
+    if (!answer) return "err " + norvik::json_string_text(norvik::not_found_text(name));
     return (answer->ok ? "ok " : "err ") + answer->json;
 }
 

@@ -6,9 +6,30 @@
 
 namespace norvik::plugins {
 
+namespace {
+
+bool in_alphabet(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// libsodium 1.0.18 reads every byte from 0x80 up as '/', so the text is
+// checked here first: alphabet characters, then at most two '=' at the end.
+bool well_formed(std::string_view text) {
+    if (text.size() % 4 != 0) return false;
+    std::size_t end = text.size();
+    for (int pad = 0; pad < 2 && end > 0 && text[end - 1] == '='; ++pad) --end;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!in_alphabet(text[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::expected<std::string, std::string> decode_base64(std::string_view text, std::size_t max_bytes) {
     if (auto ready = init_sodium(); !ready) return std::unexpected(ready.error());
     if (text.size() / 4 * 3 > max_bytes + 2) return std::unexpected(std::string("Base64 text too long"));
+    if (!well_formed(text)) return std::unexpected(std::string("invalid Base64"));
     std::string out(text.size() / 4 * 3 + 3, '\0');
     std::size_t out_len = 0;
     const char* end = nullptr;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace norvik::plugins {
 
 namespace {
@@ -41,25 +43,43 @@ PrivateDir::~PrivateDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::expected<std::filesystem::path, std::string> PrivateDir::write_new_file(std::string_view name,
-                                                                             std::string_view bytes) const {
+NewPrivateFile::NewPrivateFile(NewPrivateFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), finished_(std::exchange(other.finished_, true)) {}
+
+NewPrivateFile::~NewPrivateFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!finished_) ::unlink(path_.c_str());
+}
+
+std::expected<void, std::string> NewPrivateFile::write(std::string_view bytes) { return write_all(fd_, bytes); }
+
+std::expected<std::filesystem::path, std::string> NewPrivateFile::finish() {
+    if (::fsync(fd_) != 0) return std::unexpected(os_error("flushing the file failed"));
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return std::unexpected(os_error("closing the file failed"));
+    finished_ = true;
+    return path_;
+}
+
+std::expected<NewPrivateFile, std::string> PrivateDir::create_new_file(std::string_view name) const {
     if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") {
         return std::unexpected("not a plain file name: " + std::string(name));
     }
     const auto file = path_ / std::string(name);
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
     if (fd < 0) return std::unexpected(os_error("creating " + file.string() + " failed"));
+    NewPrivateFile created(file, fd);
     // The mode must not depend on the umask.
-    auto ok = ::fchmod(fd, 0700) == 0 ? std::expected<void, std::string>{}
-                                      : std::unexpected(os_error("setting the file's mode failed"));
-    if (ok) ok = write_all(fd, bytes);
-    if (ok && ::fsync(fd) != 0) ok = std::unexpected(os_error("flushing the file failed"));
-    if (::close(fd) != 0 && ok) ok = std::unexpected(os_error("closing the file failed"));
-    if (!ok) {
-        ::unlink(file.c_str());
-        return std::unexpected(ok.error());
-    }
-    return file;
+    if (::fchmod(fd, 0700) != 0) return std::unexpected(os_error("setting the file's mode failed"));
+    return created;
+}
+
+std::expected<std::filesystem::path, std::string> PrivateDir::write_new_file(std::string_view name,
+                                                                             std::string_view bytes) const {
+    auto file = create_new_file(name);
+    if (!file) return std::unexpected(file.error());
+    if (auto written = file->write(bytes); !written) return std::unexpected(written.error());
+    return file->finish();
 }
 
 }  // namespace norvik::plugins

@@ -9,6 +9,27 @@
 
 namespace norvik::plugins {
 
+// A file being written, open for this process alone. Removed when destroyed
+// before finish().
+class NewPrivateFile {
+public:
+    NewPrivateFile(NewPrivateFile&& other) noexcept;
+    NewPrivateFile& operator=(NewPrivateFile&&) = delete;
+    NewPrivateFile(const NewPrivateFile&) = delete;
+    ~NewPrivateFile();
+
+    std::expected<void, std::string> write(std::string_view bytes);
+    // Flushes the file to disk and closes it; returns its path.
+    std::expected<std::filesystem::path, std::string> finish();
+
+private:
+    friend class PrivateDir;
+    NewPrivateFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool finished_ = false;
+};
+
 class PrivateDir {
 public:
     static std::expected<PrivateDir, std::string> create(std::string_view prefix);
@@ -23,6 +44,8 @@ public:
     // exists), mode 0700, flushed to disk. Returns its path.
     std::expected<std::filesystem::path, std::string> write_new_file(std::string_view name,
                                                                      std::string_view bytes) const;
+    // The same file, written piece by piece.
+    std::expected<NewPrivateFile, std::string> create_new_file(std::string_view name) const;
 
 private:
     explicit PrivateDir(std::filesystem::path p) : path_(std::move(p)) {}

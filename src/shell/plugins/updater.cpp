@@ -22,11 +22,30 @@ constexpr const char* installer_name = "norvik-setup.exe";
 constexpr const char* installer_name = "norvik-setup";
 #endif
 
-HttpsGetOptions get_options(const UpdaterSettings& settings, std::size_t max_bytes) {
+HttpsGetOptions check_options(const UpdaterSettings& settings) {
     HttpsGetOptions o;
     o.extra_ca_file = settings.extra_ca_file;
-    o.max_body_bytes = max_bytes;
+    o.max_body_bytes = max_manifest_bytes;
+    o.time_limit = settings.limits.check;
     return o;
+}
+
+HttpsGetOptions download_options(const UpdaterSettings& settings) {
+    HttpsGetOptions o;
+    o.extra_ca_file = settings.extra_ca_file;
+    o.max_body_bytes = max_package_bytes;
+    o.time_limit = settings.limits.download;
+    o.slowest_bytes_per_second = settings.limits.download_bytes_per_second;
+    return o;
+}
+
+std::expected<MinisignStreamCheck, std::string> signature_check(const UpdaterSettings& settings,
+                                                                const UpdateInfo& info) {
+    const auto sig_file = decode_base64(info.signature, max_signature_bytes);
+    if (!sig_file) return std::unexpected(std::string("its signature is not valid Base64"));
+    const auto sig = parse_minisign_signature(*sig_file);
+    if (!sig) return std::unexpected(sig.error());
+    return MinisignStreamCheck::start(settings.public_key, *sig);
 }
 
 std::expected<UpdateInfo, std::string> offer(const UpdaterSettings& settings, const ReleaseManifest& manifest) {
@@ -61,7 +80,7 @@ nlohmann::ordered_json update_info_json(const UpdateInfo& info) {
 }
 
 std::expected<std::optional<UpdateInfo>, std::string> check_for_update(const UpdaterSettings& settings) {
-    const auto response = https_get(settings.endpoint, get_options(settings, max_manifest_bytes));
+    const auto response = https_get(settings.endpoint, check_options(settings));
     if (!response) return std::unexpected("the update check failed: " + response.error());
     if (response->status == 204) return std::optional<UpdateInfo>();
     if (response->status != 200) {
@@ -78,37 +97,33 @@ std::expected<std::optional<UpdateInfo>, std::string> check_for_update(const Upd
     return std::optional<UpdateInfo>(std::move(*info));
 }
 
-std::expected<VerifiedPackage, std::string> verify_package(const UpdaterSettings& settings, const UpdateInfo& info,
-                                                           std::string bytes) {
-    auto refuse = [](const std::string& why) { return std::unexpected("the update package is refused: " + why); };
-    const auto sig_file = decode_base64(info.signature, max_signature_bytes);
-    if (!sig_file) return refuse("its signature is not valid Base64");
-    const auto sig = parse_minisign_signature(*sig_file);
-    if (!sig) return refuse(sig.error());
-    if (auto ok = verify_minisign(settings.public_key, *sig, bytes); !ok) return refuse(ok.error());
-    return VerifiedPackage(std::move(bytes));
-}
-
 std::expected<VerifiedPackage, std::string> download_update(const UpdaterSettings& settings, const UpdateInfo& info) {
-    if (const auto url = parse_https_url(info.download_url); !url) {
-        return std::unexpected("the update download failed: " + url.error());
-    }
-    auto response = https_get(info.download_url, get_options(settings, max_package_bytes));
-    if (!response) return std::unexpected("the update download failed: " + response.error());
-    if (response->status != 200) {
-        return std::unexpected("the update download failed: the server answered HTTP " +
-                               std::to_string(response->status));
-    }
-    return verify_package(settings, info, std::move(response->body));
+    auto failed = [](const std::string& why) { return std::unexpected("the update download failed: " + why); };
+    auto refuse = [](const std::string& why) { return std::unexpected("the update package is refused: " + why); };
+    if (const auto url = parse_https_url(info.download_url); !url) return failed(url.error());
+    auto check = signature_check(settings, info);
+    if (!check) return refuse(check.error());
+
+    auto dir = PrivateDir::create("norvik-update");
+    if (!dir) return failed(dir.error());
+    auto file = dir->create_new_file(installer_name);
+    if (!file) return failed(file.error());
+    const BodySink sink = [&](std::string_view bytes) {
+        check->add(bytes);
+        return file->write(bytes);
+    };
+    const auto status = https_get_to(info.download_url, download_options(settings), sink);
+    if (!status) return failed(status.error());
+    if (*status != 200) return failed("the server answered HTTP " + std::to_string(*status));
+    auto written = file->finish();
+    if (!written) return failed(written.error());
+    if (auto verified = check->finish(); !verified) return refuse(verified.error());
+    return VerifiedPackage(std::move(*dir), std::move(*written));
 }
 
 std::expected<void, std::string> install_update(const VerifiedPackage& package) {
     auto fail = [](const std::string& why) { return std::unexpected("the update could not be installed: " + why); };
-    const auto dir = PrivateDir::create("norvik-update");
-    if (!dir) return fail(dir.error());
-    const auto installer = dir->write_new_file(installer_name, package.bytes());
-    if (!installer) return fail(installer.error());
-    if (auto ran = run_and_wait(installer->string(), {"/P"}); !ran) return fail("the installer " + ran.error());
+    if (auto ran = run_and_wait(package.file().string(), {"/P"}); !ran) return fail("the installer " + ran.error());
     return {};
 }
 

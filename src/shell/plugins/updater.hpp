@@ -2,11 +2,13 @@
 // The updater's operations: check the release manifest, download and verify
 // the package, install it.
 
+#include "shell/plugins/private_file.hpp"
 #include "shell/plugins/updater_settings.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -28,17 +30,18 @@ struct UpdateInfo {
 // notes are null.
 nlohmann::ordered_json update_info_json(const UpdateInfo& info);
 
-// Package bytes whose signature verified against the settings' key. Only
-// download_update makes one.
+// A downloaded package in a private folder of its own, whose signature
+// verified against the settings' key. Only download_update makes one; the
+// folder is removed with it.
 class VerifiedPackage {
 public:
-    const std::string& bytes() const { return bytes_; }
+    const std::filesystem::path& file() const { return file_; }
 
 private:
-    friend std::expected<VerifiedPackage, std::string> verify_package(const UpdaterSettings&, const UpdateInfo&,
-                                                                      std::string);
-    explicit VerifiedPackage(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::string bytes_;
+    friend std::expected<VerifiedPackage, std::string> download_update(const UpdaterSettings&, const UpdateInfo&);
+    VerifiedPackage(PrivateDir dir, std::filesystem::path file) : dir_(std::move(dir)), file_(std::move(file)) {}
+    PrivateDir dir_;
+    std::filesystem::path file_;
 };
 
 // Nothing (no update) for HTTP 204 or a version not greater than the
@@ -46,16 +49,13 @@ private:
 // is not valid is an error.
 std::expected<std::optional<UpdateInfo>, std::string> check_for_update(const UpdaterSettings& settings);
 
-// Downloads the package and verifies it; nothing is written.
+// Streams the package into a new private file while its digest is taken,
+// within the download's time limit, and verifies it. A package that does not
+// verify is removed.
 std::expected<VerifiedPackage, std::string> download_update(const UpdaterSettings& settings, const UpdateInfo& info);
 
-// Verifies downloaded bytes against the update's signature.
-std::expected<VerifiedPackage, std::string> verify_package(const UpdaterSettings& settings, const UpdateInfo& info,
-                                                           std::string bytes);
-
-// Writes the package to a new private file and runs it with the passive
-// installer flag "/P"; its failure is the install's failure. The file and its
-// folder are removed afterwards.
+// Runs the package with the passive installer flag "/P"; its failure is the
+// install's failure.
 std::expected<void, std::string> install_update(const VerifiedPackage& package);
 
 std::expected<void, std::string> download_and_install(const UpdaterSettings& settings, const UpdateInfo& info);

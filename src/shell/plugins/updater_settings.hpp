@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,14 @@
 
 namespace norvik::plugins {
 
+// How long the network work may take, so that it always ends.
+struct UpdaterLimits {
+    std::chrono::milliseconds check{20000};
+    // The download: this much, plus its size at the slowest speed allowed.
+    std::chrono::milliseconds download{60000};
+    std::size_t download_bytes_per_second = 32 << 10;
+};
+
 struct UpdaterSettings {
     std::string endpoint;  // https://HOST/latest.json
     MinisignPublicKey public_key;
@@ -22,6 +32,7 @@ struct UpdaterSettings {
     // Manifest keys of this machine's package, the first present one wins.
     std::vector<std::string> targets;
     std::filesystem::path extra_ca_file;  // test builds only
+    UpdaterLimits limits;
 };
 
 // Validated settings. `pubkey_base64` is the Base64 of the two-line minisign
