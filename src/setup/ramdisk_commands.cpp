@@ -5,6 +5,7 @@
 #include "main/session_store.hpp"
 #include "platform/platform.hpp"
 #include "setup/file_text.hpp"
+#include "setup/junction_line.hpp"
 #include "setup/ram_disk.hpp"
 #include "setup/remove_tree.hpp"
 #include "setup/setup_commands.hpp"
@@ -58,17 +59,17 @@ CommandResult ramdisk_enable() {
     const auto letter = free_drive_letter();
     if (!letter) return command_failed("No free drive letter");
     const std::string letter_text(1, *letter);
+    const fs::path server_cache = server_cache_path(*paths.fivem_app_dir);
+    const auto junction_line = junction_command_line(server_cache, ram_disk_cache_folder(letter_text));
+    if (!junction_line) return command_failed(junction_line.error());
 
     if (auto created = create_ram_disk(letter_text, ram_disk_size_mb()); !created)
         return command_failed(created.error());
 
-    const fs::path server_cache = server_cache_path(*paths.fivem_app_dir);
     if (auto cleared = clear_server_cache(server_cache); !cleared)
         return command_failed(cleared.error());
 
-    const auto linked = run_hidden("cmd", {"/c", "mklink", "/J", platform::path_text(server_cache),
-                                           platform::path_text(ram_disk_cache_folder(letter_text))});
-    if (!linked) return command_failed(linked.error());
+    if (auto linked = run_junction_command(*junction_line); !linked) return command_failed(linked.error());
 
     session_set("ramdisk", "1");
     session_set("ramdisk_letter", letter_text);
