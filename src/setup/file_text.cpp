@@ -3,39 +3,16 @@
 #include "main/text.hpp"
 #include "platform/platform.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 namespace norvik::setup {
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string last_error_text() { return os_error_text(std::error_code(errno, std::system_category())); }
-
-}  // namespace
-
 std::string os_error_text(const std::error_code& ec) { return platform::os_error(ec).text; }
 
 std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path) {
-    errno = 0;
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::unexpected(last_error_text());
-    std::string bytes;
-    char buffer[1 << 16];
-    while (true) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        bytes.append(buffer, got);
-        if (got < sizeof buffer) break;
-    }
-    if (std::ferror(file.get())) return std::unexpected(last_error_text());
-    return bytes;
+    auto bytes = platform::read_file(path);
+    if (!bytes) return std::unexpected(bytes.error().text);
+    return std::move(*bytes);
 }
 
 std::expected<std::string, std::string> read_file_utf8(const std::filesystem::path& path) {
@@ -47,12 +24,8 @@ std::expected<std::string, std::string> read_file_utf8(const std::filesystem::pa
 
 std::expected<void, std::string> write_file_bytes(const std::filesystem::path& path,
                                                   std::string_view bytes) {
-    errno = 0;
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return std::unexpected(last_error_text());
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        return std::unexpected(last_error_text());
-    if (std::fclose(file.release()) != 0) return std::unexpected(last_error_text());
+    auto replaced = platform::replace_file(path, bytes);
+    if (!replaced) return std::unexpected(replaced.error().text);
     return {};
 }
 
