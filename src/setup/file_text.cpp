@@ -24,8 +24,9 @@ std::expected<std::string, std::string> read_file_utf8(const std::filesystem::pa
 
 std::expected<void, std::string> write_file_bytes(const std::filesystem::path& path,
                                                   std::string_view bytes) {
-    auto replaced = platform::replace_file(path, bytes);
-    if (!replaced) return std::unexpected(replaced.error().text);
+    auto file = platform::WritableFile::create(path);
+    if (!file) return std::unexpected(file.error().text);
+    if (auto written = file->write(bytes); !written) return std::unexpected(written.error().text);
     return {};
 }
 

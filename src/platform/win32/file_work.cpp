@@ -1,7 +1,9 @@
 // File work: whole reads, durable replace, copy, removal, rename.
 #include "platform/win32/file_handles.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace norvik::platform {
 
@@ -29,6 +31,45 @@ Result<void> write_flushed(const fs::path& path, std::string_view bytes) {
 
 DWORD attributes_of(const fs::path& path) { return ::GetFileAttributesW(path.c_str()); }
 
+// FileRenameInfoEx with FILE_RENAME_FLAG_REPLACE_IF_EXISTS |
+// FILE_RENAME_FLAG_POSIX_SEMANTICS: replaces a target that others hold open
+// with FILE_SHARE_DELETE, which MoveFileExW refuses with 5.
+constexpr int file_rename_info_ex = 22;
+constexpr DWORD replace_if_exists_posix = 0x1 | 0x2;
+
+struct RenameInfo {
+    DWORD flags;
+    HANDLE root;
+    DWORD name_bytes;
+    WCHAR name[1];
+};
+
+Result<void> posix_rename(const fs::path& from, const fs::path& to) {
+    auto file = win32::open_file(from, DELETE | SYNCHRONIZE, OPEN_EXISTING);
+    if (!file) return std::unexpected(file.error());
+    const std::wstring& target = to.native();
+    std::vector<unsigned char> buffer(sizeof(RenameInfo) + target.size() * sizeof(WCHAR));
+    auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
+    info->flags = replace_if_exists_posix;
+    info->root = nullptr;
+    info->name_bytes = static_cast<DWORD>(target.size() * sizeof(WCHAR));
+    std::copy(target.begin(), target.end(), info->name);
+    if (!::SetFileInformationByHandle(file->get(), static_cast<FILE_INFO_BY_HANDLE_CLASS>(file_rename_info_ex), info,
+                                      static_cast<DWORD>(buffer.size()))) {
+        return std::unexpected(last_error());
+    }
+    return {};
+}
+
+// MoveFileExW first; on 5 (the target is open) the POSIX-semantics rename.
+Result<void> rename_over(const fs::path& from, const fs::path& to) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    const OsError error = last_error();
+    if (error.code != win_error::access_denied) return std::unexpected(error);
+    if (auto renamed = posix_rename(from, to); renamed) return {};
+    return std::unexpected(error);
+}
+
 }  // namespace
 
 // A folder opened without backup semantics fails with 5.
@@ -52,9 +93,7 @@ Result<std::string> read_file(const fs::path& path) {
 Result<void> replace_file(const fs::path& target, std::string_view bytes) {
     const fs::path temporary = unique_sibling(target);
     auto written = write_flushed(temporary, bytes);
-    if (written && !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        written = std::unexpected(last_error());
-    }
+    if (written) written = rename_over(temporary, target);
     if (!written) {
         ::DeleteFileW(temporary.c_str());
         return written;
