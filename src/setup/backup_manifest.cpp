@@ -111,8 +111,8 @@ std::expected<bool, std::string> backup_file(const fs::path& folder, const fs::p
     if (manifest.contains(key)) return false;
 
     const std::string copy_name = backup_file_name(path);
-    fs::copy_file(path, folder / copy_name, fs::copy_options::overwrite_existing, ec);
-    if (ec) return std::unexpected(os_error_text(ec));
+    if (auto copied = platform::copy_file(path, folder / platform::to_path(copy_name)); !copied)
+        return std::unexpected(copied.error().text);
 
     manifest[key] = copy_name;
     if (auto written = write_manifest(folder, manifest); !written)
