@@ -25,13 +25,15 @@ inline std::vector<std::string> child_args(const std::string& mode, std::vector<
     return args;
 }
 
-// A new folder under the temporary folder, named after the test and this run.
+// A new folder under the temporary folder, named after the test and this
+// run (Wine reuses process ids between runs).
 inline std::filesystem::path fresh_folder(const std::string& name) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
     const std::filesystem::path folder =
         std::filesystem::path(std::wstring(temp, length)) /
-        (L"norvik-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + platform::to_path(name).native());
+        (L"norvik-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(::GetTickCount64()) + L"-" +
+         platform::to_path(name).native());
     std::filesystem::create_directories(folder);
     return folder;
 }
