@@ -1,7 +1,7 @@
 // cmd of the simulated machine: reads its command line as cmd does and runs
-// only `mklink /J LINK TARGET`. A symbolic link to the folder stands in for
-// the junction; like a junction, its target need not exist.
+// only `mklink /J LINK TARGET` (junction.hpp: how the junction is made).
 #include "cmd_line.hpp"
+#include "junction.hpp"
 #include "tools.hpp"
 
 #include "platform/platform.hpp"
@@ -28,33 +28,32 @@ int fail(const std::string& message) {
     return 1;
 }
 
-int mklink_junction(const std::string& link_text, const std::string& target_text) {
-    const fs::path link(link_text);
+int mklink_junction(const sim::Machine& machine, const std::string& link_text, const std::string& target_text) {
+    const fs::path link = platform::to_path(link_text);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(link, ec)))
         return fail("Cannot create a file when that file already exists.");
     if (!fs::is_directory(fs::status(link.parent_path(), ec)))
         return fail("The system cannot find the path specified.");
-    fs::create_directory_symlink(fs::path(target_text), link, ec);
-    if (ec) return fail(ec.message());
+    if (auto made = make_junction(machine, link_text, target_text); !made) return fail(made.error());
     std::printf("Junction created for %s <<===>> %s\r\n", link_text.c_str(), target_text.c_str());
     return 0;
 }
 
-int run_step(const Args& words) {
+int run_step(const sim::Machine& machine, const Args& words) {
     if (lower(words[0]) != "mklink")
         return fail("'" + words[0] +
                     "' is not recognized as an internal or external command,\r\n"
                     "operable program or batch file.");
     if (words.size() != 4 || lower(words[1]) != "/j") return fail("The syntax of the command is incorrect.");
-    return mklink_junction(words[2], words[3]);
+    return mklink_junction(machine, words[2], words[3]);
 }
 
 // The machine's environment, then cmd's own dynamic variables.
 std::optional<std::string> variable(std::string_view name) {
     if (auto value = platform::env_var(name)) return value;
     const std::string key = lower(std::string(name));
-    if (key == "cd") return fs::current_path().string();
+    if (key == "cd") return platform::path_text(fs::current_path());
     if (key == "errorlevel") return "0";
     if (key == "random") return "4242";
     if (key == "date") return "Wed 12/16/2026";
@@ -66,7 +65,7 @@ std::optional<std::string> variable(std::string_view name) {
 
 }  // namespace
 
-int cmd_main(const sim::Machine&, std::string_view command_line) {
+int cmd_main(const sim::Machine& machine, std::string_view command_line) {
     const auto text = cmd_command_text(command_line);
     if (!text) return fail(text.error());
     const auto steps = split_commands(expand_variables(strip_outer_quotes(text->text), variable));
@@ -76,7 +75,7 @@ int cmd_main(const sim::Machine&, std::string_view command_line) {
     for (const CmdStep& step : *steps) {
         if (step.when == CmdStep::When::after_success && exit_code != 0) continue;
         if (step.when == CmdStep::When::after_failure && exit_code == 0) continue;
-        exit_code = run_step(step.words);
+        exit_code = run_step(machine, step.words);
     }
     return exit_code;
 }

@@ -2,6 +2,7 @@
 // imdisk or PresentMon (by the file name it was started under, letter case
 // and ".exe" ignored) it behaves as that tool on the machine named by
 // NORVIK_MACHINE; called as winsim it manages machines.
+#include "caller_fault.hpp"
 #include "command_line.hpp"
 #include "program_line.hpp"
 #include "tools.hpp"
@@ -10,6 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -40,6 +46,12 @@ int run_tool(const std::string& name, const std::string& line) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), machine.error().c_str());
         return 1;
     }
+    using norvik::winsim::CallerFault;
+    const CallerFault fault = norvik::winsim::count_tool_run(*machine);
+    if (fault == CallerFault::before) {
+        norvik::winsim::kill_caller();
+        return 1;
+    }
     // The log holds the arguments as a C program would read them from the line.
     const Args args = norvik::winsim::split_arguments(line);
     std::fflush(stdout);
@@ -47,12 +59,18 @@ int run_tool(const std::string& name, const std::string& line) {
                                         : find_tool(name)(*machine, args);
     std::fflush(stdout);
     machine->log_tool_run(name, args, exit_code);
+    if (fault == CallerFault::after) norvik::winsim::kill_caller();
     return exit_code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The tools write their own line ends ("\r\n" where the real tool does).
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     const norvik::winsim::ProgramLine program = norvik::winsim::program_line(argc, argv);
     const std::string name = tool_name(program.program);
     if (name != "cmd" && find_tool(name) == nullptr)
