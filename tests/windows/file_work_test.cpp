@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -126,6 +127,48 @@ TEST(Win32FileWork, DurableWritesAndFolderFlush) {
     EXPECT_TRUE(platform::flush_folder(folder));
     EXPECT_EQ(*platform::read_file(folder / L"log.txt"), "line\n");
     EXPECT_FALSE(platform::flush_folder(folder / L"missing"));
+}
+
+// std::filesystem's failures keep their meaning: this runtime reports
+// Windows codes in the system category and errno values in the generic one.
+TEST(Win32FileWork, LibraryFailuresBecomeWindowsCodes) {
+    const fs::path folder = fresh_folder("library codes");
+    ASSERT_TRUE(platform::replace_file(folder / L"file", "x"));
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(folder / L"missing", ec), static_cast<std::uintmax_t>(-1));
+    EXPECT_EQ(platform::os_error(ec).code, platform::win_error::file_not_found) << ec.message();
+    EXPECT_FALSE(fs::remove(folder, ec));
+    ASSERT_EQ(ec.category(), std::system_category()) << ec.message();
+    EXPECT_EQ(platform::os_error(ec).code, static_cast<std::uint32_t>(ec.value()));
+
+    EXPECT_EQ(platform::os_error(std::error_code(ENOTEMPTY, std::generic_category())).code,
+              platform::win_error::dir_not_empty);
+    EXPECT_EQ(platform::os_error(std::error_code(145, std::system_category())).code, platform::win_error::dir_not_empty);
+}
+
+// The lock is held on the whole file until the FileLock goes.
+TEST(Win32FileWork, LockIsExclusiveUntilReleased) {
+    const fs::path lock_file = fresh_folder("lock") / L"norvik.lock";
+    auto try_lock = [&] {
+        const HANDLE other = ::CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (other == INVALID_HANDLE_VALUE) return false;
+        OVERLAPPED whole{};
+        const BOOL locked =
+            ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
+        ::CloseHandle(other);
+        return locked != FALSE;
+    };
+    {
+        auto lock = platform::FileLock::acquire(lock_file);
+        ASSERT_TRUE(lock) << lock.error().text;
+        EXPECT_FALSE(try_lock());
+        platform::FileLock moved = std::move(*lock);
+        EXPECT_FALSE(try_lock()) << "a move keeps the lock";
+    }
+    EXPECT_TRUE(try_lock());
+    EXPECT_TRUE(platform::list_folder(lock_file.parent_path())->size() == 1u) << "the lock file stays";
 }
 
 TEST(Win32Text, Utf8PathsRoundTripAndBadInputIsReplaced) {

@@ -23,9 +23,10 @@ OsError os_error(std::uint32_t code) {
     return OsError{code, system_message(code) + " (os error " + std::to_string(code) + ")"};
 }
 
-// libstdc++ reports errno values in both categories here; Windows codes
-// come only from this backend's own calls.
+// libstdc++ on Windows puts GetLastError() codes in the system category and
+// errno values in the generic one.
 OsError os_error(const std::error_code& ec) {
+    if (ec.category() == std::system_category()) return os_error(static_cast<std::uint32_t>(ec.value()));
     return os_error(windows_code_of_errno(ec.value()));
 }
 
