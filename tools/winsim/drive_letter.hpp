@@ -14,4 +14,11 @@ namespace norvik::winsim {
 // letter then shows the folder while it exists and nothing after it goes.
 std::expected<void, std::string> map_drive_letter(char letter, const std::filesystem::path& folder);
 
+// Wine reads a prefix's drive links when a process starts, so a link made
+// while the program runs shows to it too late: under Wine, every letter a
+// RAM disk may take that no drive holds now is linked ahead to the machine's
+// drives/L, which shows no drive until a disk is attached there. Nothing
+// elsewhere.
+std::expected<void, std::string> prepare_drive_letters(const std::filesystem::path& drives_folder);
+
 }  // namespace norvik::winsim

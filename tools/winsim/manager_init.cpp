@@ -1,4 +1,5 @@
 // `winsim init [--demo] [--admin] [--no-imdisk] DIR`: a new machine folder.
+#include "drive_letter.hpp"
 #include "manager.hpp"
 #include "processes.hpp"
 
@@ -121,6 +122,7 @@ std::string make_machine(const fs::path& root, const InitOptions& options) {
     seed_setup_fixtures(machine, options);
     seed_presentmon(machine, options);
     if (std::string error = export_registry(machine.load("registry.json")); !error.empty()) return error;
+    if (auto prepared = prepare_drive_letters(root / "drives"); !prepared) return prepared.error();
     fs::remove(root / "registry.json", ec);
     return {};
 }

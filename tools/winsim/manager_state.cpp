@@ -60,6 +60,7 @@ int state_command(const sim::Machine& machine, const Args& args) {
         state["tools_log"] = tool_log(machine);
 #ifdef _WIN32
         state["registry"] = host_registry_state();
+        state["junctions"] = machine.load_unlocked("junctions.json");
 #endif
     }
     const std::string text = state.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
