@@ -121,6 +121,26 @@ TEST(Win32Process, ALongLivedChildIsTerminatedAndThenLeftAlone) {
     spawned->process.terminate(4);  // nothing left to terminate
 }
 
+// An inheritable pipe of another caller in flight (another run_tool's)
+// must not reach a child: once this process closes its write end, no writer
+// is left and the pipe reads as broken.
+TEST(Win32Process, AChildInheritsOnlyItsOwnStreams) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read, &write, &inheritable, 0));
+    auto spawned = platform::spawn_with_output(self_program(), child_args("wait"));
+    ASSERT_TRUE(spawned) << spawned.error().text;
+    ::CloseHandle(write);
+    DWORD available = 0;
+    const BOOL peeked = ::PeekNamedPipe(read, nullptr, 0, nullptr, &available, nullptr);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(read);
+    spawned->process.terminate(1);
+    EXPECT_FALSE(peeked) << "the child holds the other pipe's write end";
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+}
+
 // -1 is the current process's pseudo-handle: no child holding it, moved
 // from, or ended, may terminate this process. Reaching the end proves it.
 TEST(Win32Process, NoChildEverTerminatesTheCurrentProcess) {
