@@ -84,10 +84,14 @@ TEST(Win32Process, ABareNameIsFoundOnPath) {
     const auto before = platform::env_var("PATH");
     ASSERT_TRUE(before);
     ASSERT_TRUE(::SetEnvironmentVariableW(L"PATH", (folder.native() + L";" + platform::to_path(*before).native()).c_str()));
-    const auto run = platform::run_tool("norvik-path-probe", child_args("exit", {"9"}));
+    const auto bare = platform::run_tool("norvik-path-probe", child_args("exit", {"9"}));
+    const auto with_extension = platform::run_tool("norvik-path-probe.exe", child_args("exit", {"8"}));
     ::SetEnvironmentVariableW(L"PATH", platform::to_path(*before).c_str());
-    ASSERT_TRUE(run) << run.error().text;
-    EXPECT_EQ(run->exit_code, 9u);
+    ASSERT_TRUE(bare) << bare.error().text;
+    EXPECT_EQ(bare->exit_code, 9u);
+    ASSERT_TRUE(with_extension) << with_extension.error().text;
+    EXPECT_EQ(with_extension->exit_code, 8u);
+    EXPECT_FALSE(platform::run_tool("norvik-path-probe", child_args("exit", {"9"}))) << "found only on Path";
 }
 
 // Polls an observable fact with a generous bound.
