@@ -87,7 +87,7 @@ void scan_gta_processes(const fs::path& folder, int depth, std::set<std::string>
             scan_gta_processes(path, depth - 1, names);
             continue;
         }
-        const std::string name = utf8_lossy(path.filename().string());
+        const std::string name = utf8_lossy(platform::path_text(path.filename()));
         if (name.starts_with("FiveM") && name.ends_with("GTAProcess.exe")) names.insert(name);
     }
 }

@@ -166,7 +166,9 @@ private:
 };
 
 // A long-lived child process. Destroying it closes the handle; the process
-// goes on running.
+// goes on running. It holds the process id here and the process handle on
+// Windows; a value of 0 or below (-1 is Windows' current-process
+// pseudo-handle) holds no process and is never waited on or terminated.
 class ChildProcess {
 public:
     explicit ChildProcess(std::intptr_t pid);

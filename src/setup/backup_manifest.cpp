@@ -113,7 +113,7 @@ std::expected<bool, std::string> backup_file(const fs::path& folder, const fs::p
     if (manifest->contains(key)) return false;
 
     const std::string copy_name = backup_file_name(path);
-    if (auto copied = platform::copy_file(path, folder / copy_name); !copied)
+    if (auto copied = platform::copy_file(path, folder / platform::to_path(copy_name)); !copied)
         return std::unexpected(copied.error().text);
 
     (*manifest)[key] = copy_name;

@@ -28,7 +28,7 @@ inline constexpr std::array<CacheCategory, 7> CACHE_CATEGORIES{{
 // The application folder joined with the row's rel_path as stored.
 inline std::filesystem::path cache_folder(const std::filesystem::path& app_dir,
                                           const CacheCategory& category) {
-    return app_dir / category.rel_path;
+    return app_dir / std::filesystem::path(category.rel_path).make_preferred();
 }
 
 // The folder whose entries a row measures and cleans: the row's folder;

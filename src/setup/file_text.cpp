@@ -3,6 +3,8 @@
 #include "main/text.hpp"
 #include "platform/platform.hpp"
 
+#include <system_error>
+
 namespace norvik::setup {
 
 std::string os_error_text(const std::error_code& ec) { return platform::os_error(ec).text; }

@@ -5,6 +5,7 @@
 #include "main/session_store.hpp"
 #include "platform/platform.hpp"
 #include "setup/file_text.hpp"
+#include "setup/junction_line.hpp"
 #include "setup/ram_disk.hpp"
 #include "setup/setup_commands.hpp"
 
@@ -92,12 +93,12 @@ CommandResult ramdisk_enable() {
         if (auto stored = store_enabled(letter_text); !stored) return command_failed(stored.error());
         return nullptr;
     }
+    const auto junction_line = junction_command_line(server_cache, ram_disk_cache_folder(letter_text));
+    if (!junction_line) return command_failed(junction_line.error());
     if (auto cleared = clear_server_cache(server_cache); !cleared)
         return command_failed(cleared.error());
 
-    const auto linked = run_hidden("cmd", {"/c", "mklink", "/J", platform::path_text(server_cache),
-                                           platform::path_text(ram_disk_cache_folder(letter_text))});
-    if (!linked) return command_failed(linked.error());
+    if (auto linked = run_junction_command(*junction_line); !linked) return command_failed(linked.error());
 
     if (auto stored = store_enabled(letter_text); !stored) return command_failed(stored.error());
     return nullptr;

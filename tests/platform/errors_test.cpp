@@ -37,12 +37,25 @@ TEST(OsError, UnknownCodesStillGiveATextWithTheCode) {
     EXPECT_TRUE(error.text.ends_with(" (os error 123456)")) << error.text;
 }
 
-TEST(OsError, HostErrorsCarryTheHostMessageAndCode) {
-    const platform::OsError missing = platform::os_error(std::error_code(ENOENT, std::system_category()));
-    EXPECT_EQ(missing.code, static_cast<std::uint32_t>(ENOENT));
-    EXPECT_EQ(missing.text, "No such file or directory (os error " + std::to_string(ENOENT) + ")");
-    const platform::OsError full = platform::os_error(std::make_error_code(std::errc::no_space_on_device));
-    EXPECT_EQ(full.text, "No space left on device (os error " + std::to_string(ENOSPC) + ")");
+TEST(OsError, HostErrorsBecomeTheWindowsCodeOfTheSameFailure) {
+    const struct {
+        std::error_code host;
+        std::uint32_t code;
+    } cases[] = {
+        {std::error_code(ENOENT, std::system_category()), platform::win_error::file_not_found},
+        {std::error_code(EACCES, std::generic_category()), platform::win_error::access_denied},
+        {std::error_code(EISDIR, std::system_category()), platform::win_error::access_denied},
+        {std::error_code(ENOTEMPTY, std::generic_category()), platform::win_error::dir_not_empty},
+        {std::make_error_code(std::errc::no_space_on_device), 112},
+        {std::error_code(EIO, std::generic_category()), 1117},
+        {std::error_code(EDOM, std::generic_category()), 31},
+    };
+    for (const auto& [host, code] : cases) {
+        const platform::OsError error = platform::os_error(host);
+        EXPECT_EQ(error.code, code) << host.message();
+        EXPECT_EQ(error.text, platform::os_error(code).text) << host.message();
+        EXPECT_FALSE(error.text.starts_with("Unknown error")) << error.text;
+    }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(PresetFailure, SettingsFileNotUtf8) {
 TEST_F(PresetFailure, SettingsFileUnreadable) {
     test::share_with_everybody(machine);
     fs::permissions(demo.settings_xml, fs::perms::none);
-    EXPECT_EQ(unprivileged_potato(), "err \"settings.xml: Permission denied (os error 13)\"\n");
+    EXPECT_EQ(unprivileged_potato(), "err \"settings.xml: Access is denied. (os error 5)\"\n");
     EXPECT_EQ(read_file(demo.fivem_cfg), original_cfg);
     EXPECT_TRUE(manifest().empty());
 }
@@ -78,7 +78,7 @@ TEST_F(PresetFailure, SettingsBackupFails) {
 TEST_F(PresetFailure, SettingsFileNotWritableKeepsItsBackup) {
     test::share_with_everybody(machine);
     remove_write_permission(demo.settings_xml);
-    EXPECT_EQ(unprivileged_potato(), "err \"settings.xml write: Permission denied (os error 13)\"\n");
+    EXPECT_EQ(unprivileged_potato(), "err \"settings.xml write: Access is denied. (os error 5)\"\n");
     EXPECT_EQ(manifest(), (BackupManifest{{demo.settings_xml.string(), backup_file_name(demo.settings_xml)}}));
     EXPECT_EQ(read_file(demo.fivem_cfg), original_cfg);
     EXPECT_EQ(session_get("preset"), "quality");
@@ -96,7 +96,7 @@ TEST_F(PresetFailure, CfgNotUtf8AfterTheSettingsFileWasRewritten) {
 TEST_F(PresetFailure, CfgLockedAnswersTheBareOsError) {
     test::share_with_everybody(machine);
     fs::permissions(demo.fivem_cfg, fs::perms::none);
-    EXPECT_EQ(unprivileged_potato(), "err \"Permission denied (os error 13)\"\n");
+    EXPECT_EQ(unprivileged_potato(), "err \"Access is denied. (os error 5)\"\n");
     EXPECT_TRUE(settings_rewritten());
     EXPECT_EQ(manifest().size(), 1u);
     EXPECT_EQ(session_get("preset"), "quality");
@@ -113,7 +113,7 @@ TEST_F(PresetFailure, CfgBackupFails) {
 TEST_F(PresetFailure, CfgNotWritableKeepsItsBackup) {
     test::share_with_everybody(machine);
     remove_write_permission(demo.fivem_cfg);
-    EXPECT_EQ(unprivileged_potato(), "err \"fivem.cfg write: Permission denied (os error 13)\"\n");
+    EXPECT_EQ(unprivileged_potato(), "err \"fivem.cfg write: Access is denied. (os error 5)\"\n");
     EXPECT_TRUE(settings_rewritten());
     EXPECT_EQ(manifest().size(), 2u);
     EXPECT_EQ(read_file(backups / backup_file_name(demo.fivem_cfg)), original_cfg);
@@ -123,7 +123,7 @@ TEST_F(PresetFailure, CfgNotWritableKeepsItsBackup) {
 TEST_F(PresetFailure, CfgIsAFolder) {
     fs::remove(demo.fivem_cfg);
     fs::create_directory(demo.fivem_cfg);
-    EXPECT_EQ(apply_preset("potato").error(), "fivem.cfg write: Is a directory (os error 21)");
+    EXPECT_EQ(apply_preset("potato").error(), "fivem.cfg write: Access is denied. (os error 5)");
     EXPECT_TRUE(settings_rewritten());
     EXPECT_EQ(manifest().size(), 1u) << "a folder is not backed up";
 }
@@ -132,7 +132,7 @@ TEST_F(PresetFailure, AutoBudgetCfgLocked) {
     test::share_with_everybody(machine);
     fs::permissions(demo.fivem_cfg, fs::perms::none);
     const test::ProgramRun run = test::invoke_unprivileged(machine, {"apply_auto_budget", "{}"});
-    EXPECT_EQ(run.out, "err \"Permission denied (os error 13)\"\n") << run.err;
+    EXPECT_EQ(run.out, "err \"Access is denied. (os error 5)\"\n") << run.err;
     EXPECT_FALSE(settings_rewritten());
     EXPECT_EQ(session_get("preset"), "quality");
 }

@@ -1,6 +1,8 @@
 // The simulated machine's cmd and imdisk, run as the program runs them.
 #include "setup_fixture.hpp"
 
+#include "platform/sim/raw_command_line.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -101,8 +103,9 @@ TEST(WinsimCmd, MakesJunctionsOnly) {
     EXPECT_EQ(exists.err, "Cannot create a file when that file already exists.\r\n");
 
     const ProgramRun quoted = run_tool(machine, "cmd.exe",
-                                       {"/c", "mklink", "/J", "\"" + (machine.root() / "a & b").string() + "\"",
-                                        "\"" + target.string() + "\""});
+                                       {std::string(sim::raw_command_line_marker),
+                                        "/c mklink /J \"" + (machine.root() / "a & b").string() + "\" \"" +
+                                            target.string() + "\""});
     EXPECT_EQ(quoted.exit_code, 0) << quoted.err;
     EXPECT_EQ(fs::read_symlink(machine.root() / "a & b"), target);
 

@@ -1,7 +1,10 @@
-// cmd of the simulated machine: only `cmd /c mklink /J LINK TARGET`. A
-// symbolic link to the folder stands in for the junction; like a junction,
-// its target need not exist.
+// cmd of the simulated machine: reads its command line as cmd does and runs
+// only `mklink /J LINK TARGET` (junction.hpp: how the junction is made).
+#include "cmd_line.hpp"
+#include "junction.hpp"
 #include "tools.hpp"
+
+#include "platform/platform.hpp"
 
 #include <cctype>
 #include <cstdio>
@@ -20,48 +23,61 @@ std::string lower(std::string text) {
     return text;
 }
 
-// cmd reads a quoted path as one literal path; the quotes are not part of it.
-std::string unquoted(const std::string& text) {
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        return text.substr(1, text.size() - 2);
-    return text;
-}
-
 int fail(const std::string& message) {
     std::fputs((message + "\r\n").c_str(), stderr);
     return 1;
 }
 
-int mklink_junction(const std::string& link_text, const std::string& target_text) {
-    const fs::path link(link_text);
+int mklink_junction(const sim::Machine& machine, const std::string& link_text, const std::string& target_text) {
+    const fs::path link = platform::to_path(link_text);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(link, ec)))
         return fail("Cannot create a file when that file already exists.");
     if (!fs::is_directory(fs::status(link.parent_path(), ec)))
         return fail("The system cannot find the path specified.");
-    fs::create_directory_symlink(fs::path(target_text), link, ec);
-    if (ec) return fail(ec.message());
+    if (auto made = make_junction(machine, link_text, target_text); !made) return fail(made.error());
     std::printf("Junction created for %s <<===>> %s\r\n", link_text.c_str(), target_text.c_str());
     return 0;
 }
 
-int mklink(const Args& args) {
-    if (args.size() != 3 || lower(args[0]) != "/j")
-        return fail("The syntax of the command is incorrect.");
-    return mklink_junction(unquoted(args[1]), unquoted(args[2]));
+int run_step(const sim::Machine& machine, const Args& words) {
+    if (lower(words[0]) != "mklink")
+        return fail("'" + words[0] +
+                    "' is not recognized as an internal or external command,\r\n"
+                    "operable program or batch file.");
+    if (words.size() != 4 || lower(words[1]) != "/j") return fail("The syntax of the command is incorrect.");
+    return mklink_junction(machine, words[2], words[3]);
+}
+
+// The machine's environment, then cmd's own dynamic variables.
+std::optional<std::string> variable(std::string_view name) {
+    if (auto value = platform::env_var(name)) return value;
+    const std::string key = lower(std::string(name));
+    if (key == "cd") return platform::path_text(fs::current_path());
+    if (key == "errorlevel") return "0";
+    if (key == "random") return "4242";
+    if (key == "date") return "Wed 12/16/2026";
+    if (key == "time") return "10:00:00.00";
+    if (key == "cmdextversion") return "2";
+    if (key == "cmdcmdline" || key == "highestnumanodenumber") return "0";
+    return std::nullopt;
 }
 
 }  // namespace
 
-int cmd_main(const sim::Machine&, const Args& args) {
-    if (args.empty() || lower(args[0]) != "/c")
-        return fail("cmd: only \"cmd /c mklink /J LINK TARGET\" is simulated");
-    if (args.size() < 2) return 0;
-    if (lower(args[1]) != "mklink")
-        return fail("'" + args[1] +
-                    "' is not recognized as an internal or external command,\r\n"
-                    "operable program or batch file.");
-    return mklink(Args(args.begin() + 2, args.end()));
+int cmd_main(const sim::Machine& machine, std::string_view command_line) {
+    const auto text = cmd_command_text(command_line);
+    if (!text) return fail(text.error());
+    const auto steps = split_commands(expand_variables(strip_outer_quotes(text->text), variable));
+    if (!steps) return fail(steps.error());
+
+    int exit_code = 0;
+    for (const CmdStep& step : *steps) {
+        if (step.when == CmdStep::When::after_success && exit_code != 0) continue;
+        if (step.when == CmdStep::When::after_failure && exit_code == 0) continue;
+        exit_code = run_step(machine, step.words);
+    }
+    return exit_code;
 }
 
 }  // namespace norvik::winsim

@@ -3,6 +3,7 @@
 // with everything on it). Attached disks are listed in ramdisks.json:
 //   {"R": {"device": 0, "size_bytes": 2147483648, "filesystem": "NTFS",
 //          "label": "NorvikRAM"}, ...}
+#include "drive_letter.hpp"
 #include "imdisk_options.hpp"
 #include "platform/platform.hpp"
 #include "tools.hpp"
@@ -101,6 +102,8 @@ int attach(const sim::Machine& machine, const ImdiskOptions& options, char lette
             return fail(exit_bad_mount_point, std::string("Drive letter ") + letter + ": is already in use.");
         fs::create_directories(root, ec);
         if (ec) return fail(exit_create_failed, "Error creating virtual disk: " + ec.message());
+        if (auto mapped = map_drive_letter(letter, root); !mapped)
+            return fail(exit_create_failed, "Error creating virtual disk: " + mapped.error());
         const int device = next_device_number(value);
         value[std::string(1, letter)] = {{"device", device},
                                          {"size_bytes", *options.size_bytes},

@@ -1,6 +1,9 @@
 // `winsim init [--demo] [--admin] [--no-imdisk] DIR`: a new machine folder.
+#include "drive_letter.hpp"
 #include "manager.hpp"
 #include "processes.hpp"
+
+#include "win32_host.hpp"
 
 #include "platform/sim/registry_store.hpp"
 
@@ -38,6 +41,8 @@ std::optional<InitRequest> parse_init(const Args& args) {
     if (request.dir.empty()) return std::nullopt;
     return request;
 }
+
+#ifndef _WIN32
 
 json machine_settings(const fs::path& root, bool admin) {
     const fs::path c = root / "drives" / "C";
@@ -92,6 +97,38 @@ std::string link_tools(const sim::Machine& machine, bool with_imdisk) {
     return {};
 }
 
+#endif
+
+#ifdef _WIN32
+
+// The user's folders, the registry and the tools are the system's own: the
+// seeds write registry.json as here, which then goes into the real registry.
+std::string make_machine(const fs::path& root, const InitOptions& options) {
+    std::error_code ec;
+    fs::create_directories(root / "drives", ec);
+    if (ec) return "cannot create " + (root / "drives").string() + ": " + ec.message();
+    const sim::Machine machine(root);
+    machine.store("machine.json", host_machine_settings(options.admin));
+    machine.store("registry.json", sim::empty_registry());
+    machine.store(processes_file, empty_processes());
+    machine.store("counters.json", json::object());
+    if (std::string error = write_whole_file(root / "tools.log", ""); !error.empty()) return error;
+    if (std::string error = install_host_tools(options.imdisk); !error.empty()) return error;
+    if (options.demo) {
+        if (std::string error = install_demo_fivem(machine); !error.empty()) return error;
+    }
+    seed_power(machine, options);
+    seed_services(machine, options);
+    seed_setup_fixtures(machine, options);
+    seed_presentmon(machine, options);
+    if (std::string error = export_registry(machine.load("registry.json")); !error.empty()) return error;
+    if (auto prepared = prepare_drive_letters(root / "drives"); !prepared) return prepared.error();
+    fs::remove(root / "registry.json", ec);
+    return {};
+}
+
+#else
+
 std::string make_machine(const fs::path& root, const InitOptions& options) {
     if (std::string error = make_folders(root); !error.empty()) return error;
     const sim::Machine machine(root);
@@ -110,6 +147,8 @@ std::string make_machine(const fs::path& root, const InitOptions& options) {
     seed_presentmon(machine, options);
     return {};
 }
+
+#endif
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // `winsim state`, `winsim set NAME JSON`, `winsim unset NAME`: the whole
-// machine for a look, and changes to machine.json.
+// machine for a look, and changes to machine.json. On Windows the registry
+// of the state is the real one, under the keys the program uses.
 #include "manager.hpp"
+#include "win32_host.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -56,6 +58,10 @@ int state_command(const sim::Machine& machine, const Args& args) {
         sim::MachineLock lock(machine);
         for (const auto& [member, file] : state_files) state[member] = machine.load_unlocked(file);
         state["tools_log"] = tool_log(machine);
+#ifdef _WIN32
+        state["registry"] = host_registry_state();
+        state["junctions"] = machine.load_unlocked("junctions.json");
+#endif
     }
     const std::string text = state.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -7,6 +7,7 @@
 // next one. presentmon_session.json names the running PresentMon (a host
 // pid); -stop_existing_session ends that one first, without it a second
 // PresentMon refuses to start.
+#include "host_process.hpp"
 #include "presentmon_csv.hpp"
 #include "presentmon_options.hpp"
 #include "processes.hpp"
@@ -14,12 +15,8 @@
 
 #include "platform/sim/registry_store.hpp"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -33,25 +30,17 @@ using nlohmann::json;
 constexpr auto poll_interval = std::chrono::milliseconds(200);
 constexpr const char* session_file = "presentmon_session.json";
 
-bool is_presentmon_process(pid_t pid) {
-    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string argv0;
-    if (!std::getline(cmdline, argv0, '\0')) return false;
-    const std::string name = std::filesystem::path(argv0).filename().string();
-    return sim::equal_ignoring_case(name, "PresentMon.exe") || sim::equal_ignoring_case(name, "PresentMon");
-}
-
 // Records this process as the machine's PresentMon session. An existing
 // session is stopped when `stop_existing` is set; otherwise it is kept and
 // false is returned.
 bool take_session(const sim::Machine& machine, bool stop_existing) {
-    const pid_t self = ::getpid();
+    const std::int64_t self = current_process_id();
     return machine.update(session_file, [&](json& session) {
         if (session.is_object() && session.contains("pid") && session["pid"].is_number_integer()) {
-            const auto other = static_cast<pid_t>(session["pid"].get<std::int64_t>());
+            const std::int64_t other = session["pid"].get<std::int64_t>();
             if (other != self && other > 0 && is_presentmon_process(other)) {
                 if (!stop_existing) return false;
-                ::kill(other, SIGTERM);
+                stop_process(other);
             }
         }
         session = {{"pid", self}};
@@ -60,7 +49,7 @@ bool take_session(const sim::Machine& machine, bool stop_existing) {
 }
 
 void release_session(const sim::Machine& machine) {
-    const pid_t self = ::getpid();
+    const std::int64_t self = current_process_id();
     machine.update(session_file, [&](json& session) {
         if (session.is_object() && session.value("pid", json()) == self) session = json::object();
     });

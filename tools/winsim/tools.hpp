@@ -6,6 +6,7 @@
 #include "platform/sim/machine.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvik::winsim {
@@ -15,7 +16,8 @@ using Args = std::vector<std::string>;
 int tasklist_main(const sim::Machine& machine, const Args& args);
 int powercfg_main(const sim::Machine& machine, const Args& args);
 int sc_main(const sim::Machine& machine, const Args& args);
-int cmd_main(const sim::Machine& machine, const Args& args);
+// cmd reads its whole command line (the text after its own name) itself.
+int cmd_main(const sim::Machine& machine, std::string_view command_line);
 int imdisk_main(const sim::Machine& machine, const Args& args);
 int presentmon_main(const sim::Machine& machine, const Args& args);
 

@@ -1,0 +1,19 @@
+#pragma once
+// Opening files for the file work: every handle shares read, write and
+// delete, so a file stays renameable and replaceable while it is open.
+
+#include "platform/win32/win32.hpp"
+
+#include <filesystem>
+#include <string_view>
+
+namespace norvik::platform::win32 {
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// CreateFileW with the given access and disposition.
+Result<Handle> open_file(const std::filesystem::path& path, DWORD access, DWORD disposition, DWORD flags = 0);
+// WriteFile until every byte is written.
+Result<void> write_all(HANDLE file, std::string_view bytes);
+
+}  // namespace norvik::platform::win32

@@ -1,0 +1,127 @@
+// CreateProcessW with CREATE_NO_WINDOW and an explicit list of the handles
+// the child inherits (PROC_THREAD_ATTRIBUTE_HANDLE_LIST), so a child started
+// by another thread at the same time never holds our pipes open.
+#include "platform/win32/process_start.hpp"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace norvik::platform::win32 {
+
+namespace {
+
+struct ChildStream {
+    Handle child;  // inheritable end handed to the child
+    Handle ours;   // read end kept by this process, for a pipe
+};
+
+SECURITY_ATTRIBUTES inheritable() {
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = sizeof attributes;
+    attributes.bInheritHandle = TRUE;
+    return attributes;
+}
+
+Result<Handle> null_device() {
+    SECURITY_ATTRIBUTES attributes = inheritable();
+    Handle device(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &attributes, OPEN_EXISTING, 0, nullptr));
+    if (!device.valid()) return std::unexpected(last_error());
+    return device;
+}
+
+// Our own standard handle, duplicated as inheritable; the null device when
+// this process has none.
+Result<Handle> inherited(DWORD which) {
+    const HANDLE own = ::GetStdHandle(which);
+    HANDLE copy = nullptr;
+    if (own != nullptr && own != INVALID_HANDLE_VALUE &&
+        ::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE,
+                          DUPLICATE_SAME_ACCESS)) {
+        return Handle(copy);
+    }
+    return null_device();
+}
+
+// Reading from the child is ours; writing is the child's (input: the reverse).
+Result<ChildStream> make_stream(Stream kind, DWORD which) {
+    if (kind == Stream::null_device) {
+        auto device = null_device();
+        if (!device) return std::unexpected(device.error());
+        return ChildStream{std::move(*device), Handle()};
+    }
+    if (kind == Stream::inherit) {
+        auto copy = inherited(which);
+        if (!copy) return std::unexpected(copy.error());
+        return ChildStream{std::move(*copy), Handle()};
+    }
+    SECURITY_ATTRIBUTES attributes = inheritable();
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!::CreatePipe(&read, &write, &attributes, 0)) return std::unexpected(last_error());
+    Handle ours(read);
+    Handle child(write);
+    if (!::SetHandleInformation(ours.get(), HANDLE_FLAG_INHERIT, 0)) return std::unexpected(last_error());
+    return ChildStream{std::move(child), std::move(ours)};
+}
+
+struct AttributeListDeleter {
+    void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const {
+        ::DeleteProcThreadAttributeList(list);
+        ::operator delete(list);
+    }
+};
+using AttributeList = std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, AttributeListDeleter>;
+
+Result<AttributeList> handle_list(std::vector<HANDLE>& handles) {
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    auto* raw = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(::operator new(size, std::nothrow));
+    if (raw == nullptr) return std::unexpected(os_error(win_error::not_enough_memory));
+    if (!::InitializeProcThreadAttributeList(raw, 1, 0, &size)) {
+        const OsError error = last_error();
+        ::operator delete(raw);
+        return std::unexpected(error);
+    }
+    AttributeList list(raw);
+    if (!::UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                     handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
+        return std::unexpected(last_error());
+    }
+    return list;
+}
+
+}  // namespace
+
+Result<Started> start_process(std::wstring line, Stream in, Stream out, Stream err) {
+    auto input = make_stream(in, STD_INPUT_HANDLE);
+    if (!input) return std::unexpected(input.error());
+    auto output = make_stream(out, STD_OUTPUT_HANDLE);
+    if (!output) return std::unexpected(output.error());
+    auto error = make_stream(err, STD_ERROR_HANDLE);
+    if (!error) return std::unexpected(error.error());
+
+    std::vector<HANDLE> handles{input->child.get(), output->child.get(), error->child.get()};
+    auto list = handle_list(handles);
+    if (!list) return std::unexpected(list.error());
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input->child.get();
+    startup.StartupInfo.hStdOutput = output->child.get();
+    startup.StartupInfo.hStdError = error->child.get();
+    startup.lpAttributeList = list->get();
+
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                          &startup.StartupInfo, &info)) {
+        return std::unexpected(last_error());
+    }
+    ::CloseHandle(info.hThread);
+    return Started{Handle(info.hProcess), std::move(output->ours), std::move(error->ours)};
+}
+
+}  // namespace norvik::platform::win32

@@ -1,0 +1,30 @@
+#pragma once
+// Starting a hidden child process: its command line, quoted as
+// CommandLineToArgvW reads it, and its standard streams.
+
+#include "platform/win32/win32.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace norvik::platform::win32 {
+
+// One argument as CommandLineToArgvW gives it back.
+std::wstring quote_argument(std::wstring_view argument);
+// "<program>" followed by each argument quoted.
+std::wstring command_line(std::string_view program, std::span<const std::string> args);
+
+enum class Stream { null_device, inherit, pipe };
+
+struct Started {
+    Handle process;
+    Handle out;  // read ends of the piped streams
+    Handle err;
+};
+
+// CreateProcessW without a console window; the child inherits only the
+// handles of its own three streams.
+Result<Started> start_process(std::wstring line, Stream in, Stream out, Stream err);
+
+}  // namespace norvik::platform::win32

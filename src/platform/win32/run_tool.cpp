@@ -1,0 +1,67 @@
+// run_tool and run_tool_raw: a hidden child with both output streams read
+// to their end at the same time, then its exit code.
+#include "platform/win32/process_start.hpp"
+
+#include <thread>
+
+namespace norvik::platform {
+
+namespace {
+
+using win32::Handle;
+
+// Reads a pipe until the writer closes it.
+Result<std::string> drain(const Handle& pipe) {
+    std::string bytes;
+    char chunk[16384];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(pipe.get(), chunk, sizeof chunk, &n, nullptr)) {
+            if (::GetLastError() == ERROR_BROKEN_PIPE) return bytes;
+            return std::unexpected(win32::last_error());
+        }
+        if (n == 0) return bytes;
+        bytes.append(chunk, n);
+    }
+}
+
+Result<ToolRun> run_line(std::wstring line) {
+    using win32::Stream;
+    auto started = win32::start_process(std::move(line), Stream::null_device, Stream::pipe, Stream::pipe);
+    if (!started) return std::unexpected(started.error());
+
+    Result<std::string> err = std::string();
+    std::thread err_reader;
+    try {
+        err_reader = std::thread([&] { err = drain(started->err); });
+    } catch (...) {
+        ::TerminateProcess(started->process.get(), 1);
+        return std::unexpected(os_error(win_error::not_enough_memory));
+    }
+    Result<std::string> out = drain(started->out);
+    err_reader.join();
+
+    ::WaitForSingleObject(started->process.get(), INFINITE);
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(started->process.get(), &code)) return std::unexpected(win32::last_error());
+    if (!out) return std::unexpected(out.error());
+    if (!err) return std::unexpected(err.error());
+    return ToolRun{code, std::move(*out), std::move(*err)};
+}
+
+}  // namespace
+
+// A bare name is searched by CreateProcessW itself: the program's folder,
+// the current folder, System32, the Windows folder, then Path, with ".exe"
+// added when the name has no extension.
+Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args) {
+    return run_line(win32::command_line(program, args));
+}
+
+Result<ToolRun> run_tool_raw(std::string_view program, std::string_view command_line) {
+    std::wstring line = win32::command_line(program, {});
+    if (!command_line.empty()) line += L' ' + win32::widen(command_line);
+    return run_line(std::move(line));
+}
+
+}  // namespace norvik::platform

@@ -1,0 +1,67 @@
+#pragma once
+// Helpers of the Win32 backend: UTF-8 <-> UTF-16, the thread's last error as
+// an OsError, and a handle closed when it leaves scope.
+
+#include "platform/platform.hpp"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace norvik::platform::win32 {
+
+// UTF-8 to UTF-16; a byte that is not UTF-8 becomes U+FFFD.
+std::wstring widen(std::string_view utf8);
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string narrow(std::wstring_view utf16);
+
+// OsError for GetLastError().
+OsError last_error();
+// OsError for a code returned by a call (the registry functions, LSTATUS).
+inline OsError error_of(long code) { return os_error(static_cast<std::uint32_t>(code)); }
+
+// An owned kernel handle; INVALID_HANDLE_VALUE and null both mean none.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { reset(); }
+
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE release() { return std::exchange(handle_, nullptr); }
+    void reset() {
+        if (valid()) ::CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+// A handle value kept in the interface's std::intptr_t members: only a real
+// handle (a positive value) counts. -1 is the current process's
+// pseudo-handle and is never taken for a child.
+inline bool is_owned(std::intptr_t value) { return value > 0; }
+inline HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+inline std::intptr_t as_value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+}  // namespace norvik::platform::win32

@@ -1,0 +1,25 @@
+#pragma once
+// The junction from the server cache to the RAM disk, made by
+// `cmd /c mklink /J` on a command line of its own: cmd reads its line with
+// rules of its own, so the line is built as cmd reads it, not quoted as an
+// ordinary program's arguments are.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace norvik::setup {
+
+// `/c mklink /J "LINK" "TARGET"`. Inside double quotes cmd takes & | < > ( )
+// ^ and blanks literally, but nothing can stand for a quote there and
+// %NAME% is still replaced: a path holding a double quote, a control
+// character, or a %NAME% that cmd would replace (a set variable or one of
+// cmd's own) is refused with an error text.
+std::expected<std::string, std::string> junction_command_line(const std::filesystem::path& link,
+                                                              const std::filesystem::path& target);
+
+// Runs cmd with that line, hidden, and waits: nothing on success, else cmd's
+// standard error (or the system's error text when cmd cannot start).
+std::expected<void, std::string> run_junction_command(const std::string& command_line);
+
+}  // namespace norvik::setup

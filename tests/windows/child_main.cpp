@@ -1,0 +1,69 @@
+// The test program's entry. Started with "--child MODE ...", it acts as the
+// child process of the process tests instead of running the tests:
+//   args      prints each argument it received, one per line, in UTF-8
+//   raw       prints its whole command line (GetCommandLineW)
+//   exit N    writes "out" and "err" to its two streams and exits with N
+//   wait      prints "ready" and waits until it is terminated
+#include "platform/platform.hpp"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> utf8_arguments() {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) args.push_back(norvik::platform::path_text(std::filesystem::path(wide[i])));
+    ::LocalFree(wide);
+    return args;
+}
+
+void write_out(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+int run_child(const std::vector<std::string>& args) {
+    _setmode(_fileno(stdout), _O_BINARY);
+    const std::string& mode = args[2];
+    if (mode == "args") {
+        for (std::size_t i = 3; i < args.size(); ++i) write_out(args[i] + "\n");
+        return 0;
+    }
+    if (mode == "raw") {
+        write_out(norvik::platform::path_text(std::filesystem::path(::GetCommandLineW())));
+        return 0;
+    }
+    if (mode == "exit" && args.size() > 3) {
+        write_out("out");
+        std::fputs("err", stderr);
+        std::fflush(stderr);
+        return std::atoi(args[3].c_str());
+    }
+    if (mode == "wait") {
+        write_out("ready\n");
+        ::Sleep(INFINITE);
+    }
+    return 100;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args = utf8_arguments();
+    if (args.size() > 2 && args[1] == "--child") return run_child(args);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,216 @@
+// End to end under Wine: norvik-invoke.exe against the machine that
+// winsim.exe seeds into the real (Wine) registry and user folders, with the
+// stand-in tools where the program finds them.
+#include "main/text.hpp"
+#include "platform/platform.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace platform = norvik::platform;
+using nlohmann::json;
+
+fs::path build_dir() { return platform::executable_dir().value(); }
+
+platform::ToolRun run(const fs::path& program, const std::vector<std::string>& args) {
+    auto ran = platform::run_tool(platform::path_text(program), args);
+    EXPECT_TRUE(ran.has_value()) << (ran ? "" : ran.error().text);
+    return ran ? *ran : platform::ToolRun{255, "", ""};
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string_view line : norvik::split_lines(text)) lines.emplace_back(line);
+    return lines;
+}
+
+void remove_if_there(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder, ec))) {
+        EXPECT_TRUE(platform::remove_tree(folder, false).has_value()) << platform::path_text(folder);
+    }
+}
+
+void set_env(const char* name, const std::string& value) {
+    SetEnvironmentVariableW(platform::to_path(name).c_str(), value.empty() ? nullptr : platform::to_path(value).c_str());
+}
+
+// A machine made by `winsim.exe init --demo --admin` in C:\norvik-e2e\NAME,
+// named by NORVIK_MACHINE while it lives; the program's data folder starts
+// empty.
+class WineMachine {
+public:
+    explicit WineMachine(const std::string& name) : dir_(platform::to_path("C:\\norvik-e2e\\" + name)) {
+        remove_if_there(dir_);
+        remove_if_there(platform::known_folder(platform::KnownFolder::roaming_app_data).value() / "Norvik");
+        std::error_code ec;
+        fs::create_directories(dir_.parent_path(), ec);
+        const platform::ToolRun init = run(build_dir() / "winsim.exe", {"init", "--demo", "--admin", platform::path_text(dir_)});
+        EXPECT_EQ(init.exit_code, 0u) << init.err;
+        set_env("NORVIK_MACHINE", platform::path_text(dir_));
+    }
+    WineMachine(const WineMachine&) = delete;
+    WineMachine& operator=(const WineMachine&) = delete;
+    ~WineMachine() { set_env("NORVIK_MACHINE", ""); }
+
+    const fs::path& dir() const { return dir_; }
+
+    json state() const {
+        const platform::ToolRun shown = run(build_dir() / "winsim.exe", {"state"});
+        EXPECT_EQ(shown.exit_code, 0u) << shown.err;
+        return json::parse(shown.out, nullptr, false);
+    }
+    std::vector<std::string> invoke(const std::vector<std::string>& args) const {
+        const platform::ToolRun ran = run(build_dir() / "norvik-invoke.exe", args);
+        EXPECT_EQ(ran.out.find('\r'), std::string::npos) << "answers end in \\n alone";
+        return lines_of(ran.out);
+    }
+    json answer(const std::string& command, const std::string& arguments = "{}") const {
+        const std::vector<std::string> lines = invoke({command, arguments});
+        EXPECT_EQ(lines.size(), 1u);
+        if (lines.size() != 1 || !lines[0].starts_with("ok ")) {
+            ADD_FAILURE() << command << ": " << (lines.empty() ? std::string("no answer") : lines[0]);
+            return nullptr;
+        }
+        return json::parse(lines[0].substr(3), nullptr, false);
+    }
+    std::vector<json> tool_log() const { return state()["tools_log"].get<std::vector<json>>(); }
+
+private:
+    fs::path dir_;
+};
+
+// What a boost must leave as it found it: everything but the log of tool
+// runs and their counts, with services in the state they are heading for,
+// and without the power setting's visibility (made visible on purpose, not
+// undone).
+json lasting(json state) {
+    state.erase("tools_log");
+    state.erase("counters");
+    for (json& service : state["services"]["services"]) {
+        if (service["state"] == "START_PENDING") service["state"] = "RUNNING";
+        if (service["state"] == "STOP_PENDING") service["state"] = "STOPPED";
+        service.erase("pending_until_ms");
+    }
+    for (json& subgroup : state["power"]["subgroups"])
+        for (json& setting : subgroup["settings"]) setting.erase("hidden");
+    return state;
+}
+
+void expect_seven_ok(const json& records) {
+    ASSERT_TRUE(records.is_array());
+    EXPECT_EQ(records.size(), 7u) << records.dump();
+    for (const json& record : records) EXPECT_EQ(record["ok"], true) << record.dump();
+}
+
+TEST(WineEndToEnd, BoostRoundTripLeavesTheMachineAsItWas) {
+    WineMachine machine("boost");
+    const json before = machine.state();
+    ASSERT_TRUE(before.is_object());
+    EXPECT_FALSE(before["registry"]["HKEY_CURRENT_USER"]["keys"].empty()) << "the real registry, seeded";
+
+    // One process, as the window's: the boost lives in it.
+    const std::vector<std::string> lines =
+        machine.invoke({"boost_on", "{}", "boost_status", "{}", "boost_off", "{}", "boost_status", "{}"});
+    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_TRUE(lines[0].starts_with("ok ")) << lines[0];
+    expect_seven_ok(json::parse(lines[0].substr(3)));
+    EXPECT_EQ(json::parse(lines[1].substr(3))["active"], true) << lines[1];
+    EXPECT_EQ(lines[2], "ok []");
+    EXPECT_EQ(json::parse(lines[3].substr(3))["active"], false) << lines[3];
+    EXPECT_EQ(lasting(machine.state()), lasting(before));
+}
+
+TEST(WineEndToEnd, KillInBoostOnThenSetupHookRestores) {
+    WineMachine machine("crash");
+    const json before = machine.state();
+    // boost_on's tool runs: tasklist, powercfg /getactivescheme, powercfg
+    // /setactive, then sc for the services: end the program at the fourth.
+    ASSERT_EQ(run(build_dir() / "winsim.exe", {"set", "faults", R"({"kill_at_tool_run":4,"kill_when":"after"})"}).exit_code, 0u);
+    const platform::ToolRun killed = run(build_dir() / "norvik-invoke.exe", {"boost_on", "{}"});
+    EXPECT_EQ(killed.exit_code, 137u) << killed.out;
+    EXPECT_EQ(killed.out, "") << "no answer from a killed program";
+    ASSERT_EQ(run(build_dir() / "winsim.exe", {"set", "faults", "{}"}).exit_code, 0u);
+
+    const std::vector<std::string> hooked = machine.invoke({"--setup-hook", "boost_status", "{}"});
+    ASSERT_EQ(hooked.size(), 1u);
+    EXPECT_EQ(json::parse(hooked[0].substr(3))["active"], false) << hooked[0];
+    EXPECT_EQ(lasting(machine.state()), lasting(before));
+}
+
+TEST(WineEndToEnd, PresetAndRestoreByteForByte) {
+    WineMachine machine("preset");
+    const fs::path citizenfx = platform::known_folder(platform::KnownFolder::roaming_app_data).value() / "CitizenFX";
+    const fs::path settings_xml = citizenfx / "gta5_settings.xml";
+    const fs::path fivem_cfg = citizenfx / "fivem.cfg";
+    const std::string xml_before = platform::read_file(settings_xml).value();
+    const std::string cfg_before = platform::read_file(fivem_cfg).value();
+
+    const json applied = machine.answer("apply_preset", R"({"id":"potato"})");
+    EXPECT_EQ(applied["backed_up"].size(), 2u) << applied.dump();
+    EXPECT_NE(platform::read_file(settings_xml).value(), xml_before);
+
+    json restored = machine.answer("restore_setup_backups");
+    ASSERT_TRUE(restored.is_array());
+    std::sort(restored.begin(), restored.end());
+    const json expected = {platform::path_text(fivem_cfg), platform::path_text(settings_xml)};
+    EXPECT_EQ(restored, expected);
+    EXPECT_EQ(platform::read_file(settings_xml).value(), xml_before);
+    EXPECT_EQ(platform::read_file(fivem_cfg).value(), cfg_before);
+}
+
+TEST(WineEndToEnd, ScanGivesWindowsPaths) {
+    WineMachine machine("scan");
+    const json scan = machine.answer("setup_scan");
+    EXPECT_EQ(scan["fivem_found"], true);
+    const std::string app_dir = scan["app_dir"].get<std::string>();
+    EXPECT_TRUE(app_dir.starts_with("C:\\")) << app_dir;
+    EXPECT_TRUE(app_dir.ends_with("\\FiveM\\FiveM.app")) << app_dir;
+}
+
+TEST(WineEndToEnd, RamDiskThroughTheCmdStandInForAnOddUserFolder) {
+    WineMachine machine("ramdisk");
+    const fs::path fivem =
+        platform::to_path("C:\\users\\Tom&Jerry ^%(Bj\xC3\xB8rn \xC3\x85sa)\\AppData\\Local\\FiveM");
+    const fs::path server_cache = fivem / "FiveM.app" / "data" / "server-cache";
+    std::error_code ec;
+    fs::create_directories(server_cache, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    auto key = platform::reg_create(platform::Hive::current_user, "SOFTWARE\\CitizenFX\\FiveM", platform::key_access::write);
+    ASSERT_TRUE(key.has_value());
+    ASSERT_TRUE(platform::reg_set(*key, "Last Run Location",
+                                  {platform::reg_type::sz, norvik::utf8_to_utf16le(platform::path_text(fivem), true)})
+                    .has_value());
+
+    EXPECT_EQ(machine.invoke({"ramdisk_enable", "{}"}), std::vector<std::string>{"ok null"});
+    const std::vector<json> log = machine.tool_log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0]["tool"], "imdisk");
+    EXPECT_EQ(log[1]["tool"], "cmd");
+    const std::string target = "R:\\NorvikCache";
+    EXPECT_EQ(log[1]["args"], json({"/c", "mklink", "/J", platform::path_text(server_cache), target}))
+        << "both paths reach cmd whole";
+    EXPECT_EQ(log[1]["exit_code"], 0);
+    EXPECT_TRUE(fs::is_directory(platform::to_path(target))) << "the RAM disk's folder";
+    // Wine holds no junction (50, not supported): the stand-in keeps the request instead.
+    const json junctions = machine.state()["junctions"];
+    EXPECT_TRUE(platform::is_link(server_cache) ||
+                (junctions.is_object() && junctions.value(platform::path_text(server_cache), "") == target))
+        << junctions.dump();
+
+    EXPECT_EQ(machine.invoke({"ramdisk_disable", "{}"}), std::vector<std::string>{"ok null"});
+    EXPECT_TRUE(fs::is_directory(server_cache));
+    EXPECT_FALSE(fs::exists(platform::to_path("R:\\"), ec)) << "detached";
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// File work, errors, folders and facts against the real Win32 calls.
+#include "platform/platform.hpp"
+#include "win32_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+namespace platform = norvik::platform;
+namespace fs = std::filesystem;
+using norvik::test::fresh_folder;
+
+HANDLE open_with_share(const fs::path& path, DWORD share) {
+    return ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    const auto entries = platform::list_folder(folder);
+    if (!entries) return {"listing failed: " + entries.error().text};
+    for (const auto& entry : *entries) names.push_back(platform::path_text(entry.name));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Under Wine 8 a target held open by another handle cannot be replaced,
+// whatever its sharing (Windows 10 can, through the POSIX-semantics rename,
+// when the holder shares delete): the replace fails whole and cleanly.
+TEST(Win32FileWork, ReplaceOfAnOpenTargetFailsCleanlyAndWorksOnceClosed) {
+    const fs::path folder = fresh_folder("replace open");
+    const fs::path target = folder / platform::to_path("settings \xc3\xb8.xml");
+    for (const DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+        ASSERT_TRUE(platform::replace_file(target, "old"));
+        const HANDLE reader = open_with_share(target, share);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        const auto replaced = platform::replace_file(target, "new");
+        if (!replaced) {
+            EXPECT_TRUE(replaced.error().code == platform::win_error::access_denied ||
+                        replaced.error().code == platform::win_error::sharing_violation)
+                << replaced.error().text;
+            EXPECT_EQ(platform::read_file(target).value_or("unreadable"), "old");
+        }
+        ::CloseHandle(reader);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"settings \xc3\xb8.xml"}) << "no temporary is left";
+        const std::string bytes("new\0bytes\r\n", 11);
+        const auto closed = platform::replace_file(target, bytes);
+        ASSERT_TRUE(closed) << closed.error().text;
+        EXPECT_EQ(platform::read_file(target).value_or("unreadable"), bytes);
+    }
+}
+
+TEST(Win32FileWork, CopyReplacesAnExistingTarget) {
+    const fs::path folder = fresh_folder("copy");
+    ASSERT_TRUE(platform::replace_file(folder / L"a", "first"));
+    ASSERT_TRUE(platform::replace_file(folder / L"b", "second, longer"));
+    ASSERT_TRUE(platform::copy_file(folder / L"a", folder / L"b"));
+    EXPECT_EQ(*platform::read_file(folder / L"b"), "first");
+    EXPECT_EQ(platform::copy_file(folder / L"missing", folder / L"c").error().code, platform::win_error::file_not_found);
+}
+
+TEST(Win32FileWork, FailuresCarryWindowsCodes) {
+    const fs::path folder = fresh_folder("codes");
+    ASSERT_TRUE(platform::replace_file(folder / L"file", "x"));
+    ASSERT_TRUE(platform::replace_file(folder / L"other", "y"));
+    fs::create_directory(folder / L"sub");
+
+    EXPECT_EQ(platform::read_file(folder / L"missing").error().code, platform::win_error::file_not_found);
+    EXPECT_EQ(platform::read_file(folder / L"sub").error().code, platform::win_error::access_denied)
+        << "a folder is not a file";
+    EXPECT_EQ(platform::remove_file(folder / L"missing").error().code, platform::win_error::file_not_found);
+    EXPECT_EQ(platform::remove_file(folder / L"sub").error().code, platform::win_error::access_denied);
+    EXPECT_EQ(platform::rename_path(folder / L"file", folder / L"other").error().code,
+              platform::win_error::already_exists);
+    EXPECT_EQ(*platform::read_file(folder / L"other"), "y");
+
+    ASSERT_TRUE(platform::rename_path(folder / L"file", folder / L"moved"));
+    ASSERT_TRUE(platform::remove_file(folder / L"moved"));
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"other", "sub"}));
+}
+
+TEST(Win32FileWork, ErrorTextsComeFromTheSystem) {
+    for (const std::uint32_t code : {2u, 5u, 32u, 259u}) {
+        const platform::OsError error = platform::os_error(code);
+        EXPECT_EQ(error.code, code);
+        const std::string suffix = " (os error " + std::to_string(code) + ")";
+        ASSERT_TRUE(error.text.ends_with(suffix)) << error.text;
+        const std::string message = error.text.substr(0, error.text.size() - suffix.size());
+        EXPECT_FALSE(message.empty());
+        EXPECT_FALSE(message.starts_with("Unknown")) << message;
+        EXPECT_EQ(message.find('\r'), std::string::npos);
+    }
+    // Host errno values are reported as the Windows code of the same failure.
+    EXPECT_EQ(platform::os_error(std::make_error_code(std::errc::no_such_file_or_directory)).code, 2u);
+    EXPECT_EQ(platform::os_error(std::make_error_code(std::errc::permission_denied)).code, 5u);
+}
+
+TEST(Win32FileWork, ListingGivesKindsSizesAndUtf8Names) {
+    const fs::path folder = fresh_folder("listing");
+    const std::string odd = "Tom&Jerry ^%x% (1) \xc3\xa6\xe6\x97\xa5";
+    ASSERT_TRUE(platform::replace_file(folder / platform::to_path(odd), "12345"));
+    fs::create_directory(folder / L"sub");
+    const auto entries = platform::list_folder(folder);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 2u);
+    for (const platform::FolderEntry& entry : *entries) {
+        if (platform::path_text(entry.name) == odd) {
+            EXPECT_EQ(entry.kind, platform::FolderEntry::Kind::file);
+            EXPECT_EQ(entry.size, 5u);
+        } else {
+            EXPECT_EQ(platform::path_text(entry.name), "sub");
+            EXPECT_EQ(entry.kind, platform::FolderEntry::Kind::folder);
+        }
+    }
+    EXPECT_FALSE(platform::is_link(folder / L"sub"));
+    EXPECT_FALSE(platform::list_folder(folder / L"missing"));
+}
+
+TEST(Win32FileWork, DurableWritesAndFolderFlush) {
+    const fs::path folder = fresh_folder("writable");
+    auto file = platform::WritableFile::create(folder / L"log.txt");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write("line\n"));
+    ASSERT_TRUE(file->flush());
+    EXPECT_TRUE(platform::flush_folder(folder));
+    EXPECT_EQ(*platform::read_file(folder / L"log.txt"), "line\n");
+    EXPECT_FALSE(platform::flush_folder(folder / L"missing"));
+}
+
+// std::filesystem's failures keep their meaning: this runtime reports
+// Windows codes in the system category and errno values in the generic one.
+TEST(Win32FileWork, LibraryFailuresBecomeWindowsCodes) {
+    const fs::path folder = fresh_folder("library codes");
+    ASSERT_TRUE(platform::replace_file(folder / L"file", "x"));
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(folder / L"missing", ec), static_cast<std::uintmax_t>(-1));
+    EXPECT_EQ(platform::os_error(ec).code, platform::win_error::file_not_found) << ec.message();
+    EXPECT_FALSE(fs::remove(folder, ec));
+    ASSERT_EQ(ec.category(), std::system_category()) << ec.message();
+    EXPECT_EQ(platform::os_error(ec).code, static_cast<std::uint32_t>(ec.value()));
+
+    EXPECT_EQ(platform::os_error(std::error_code(ENOTEMPTY, std::generic_category())).code,
+              platform::win_error::dir_not_empty);
+    EXPECT_EQ(platform::os_error(std::error_code(145, std::system_category())).code, platform::win_error::dir_not_empty);
+}
+
+// The lock is held on the whole file until the FileLock goes.
+TEST(Win32FileWork, LockIsExclusiveUntilReleased) {
+    const fs::path lock_file = fresh_folder("lock") / L"norvik.lock";
+    auto try_lock = [&] {
+        const HANDLE other = ::CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (other == INVALID_HANDLE_VALUE) return false;
+        OVERLAPPED whole{};
+        const BOOL locked =
+            ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
+        ::CloseHandle(other);
+        return locked != FALSE;
+    };
+    {
+        auto lock = platform::FileLock::acquire(lock_file);
+        ASSERT_TRUE(lock) << lock.error().text;
+        EXPECT_FALSE(try_lock());
+        platform::FileLock moved = std::move(*lock);
+        EXPECT_FALSE(try_lock()) << "a move keeps the lock";
+    }
+    EXPECT_TRUE(try_lock());
+    EXPECT_TRUE(platform::list_folder(lock_file.parent_path())->size() == 1u) << "the lock file stays";
+}
+
+TEST(Win32Text, Utf8PathsRoundTripAndBadInputIsReplaced) {
+    const std::string name = "Bj\xc3\xb8rn \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xae";
+    const fs::path path = platform::to_path(name);
+    EXPECT_EQ(path.native(), L"Bj\u00f8rn \u65e5\u672c \U0001F3AE");
+    EXPECT_EQ(platform::path_text(path), name);
+    // An unpaired surrogate is replaced, not thrown over.
+    EXPECT_EQ(platform::path_text(fs::path(std::wstring{L'a', wchar_t(0xD800), L'b'})), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(platform::to_path("a\xff" "b").native(), L"a\ufffdb");
+}
+
+TEST(Win32Machine, KnownFoldersEnvironmentAndMemory) {
+    for (const auto folder : {platform::KnownFolder::roaming_app_data, platform::KnownFolder::documents}) {
+        const auto path = platform::known_folder(folder);
+        ASSERT_TRUE(path) << path.error().text;
+        EXPECT_TRUE(path->is_absolute());
+    }
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"NORVIK_TEST_VALUE", L"\u00e6 & %x%"));
+    EXPECT_EQ(platform::env_var("norvik_test_value"), "\xc3\xa6 & %x%");
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"NORVIK_TEST_VALUE", L""));
+    EXPECT_EQ(platform::env_var("NORVIK_TEST_VALUE"), "");
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"NORVIK_TEST_VALUE", nullptr));
+    EXPECT_EQ(platform::env_var("NORVIK_TEST_VALUE"), std::nullopt);
+
+    const auto memory = platform::memory_status();
+    ASSERT_TRUE(memory);
+    EXPECT_GT(memory->total_phys, 0u);
+    EXPECT_LE(memory->avail_phys, memory->total_phys);
+    EXPECT_EQ(platform::path_text(platform::drive_root('R')), "R:\\");
+}
+
+}  // namespace

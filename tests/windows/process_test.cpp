@@ -1,0 +1,178 @@
+// Processes through the real CreateProcessW: arguments as the child's
+// CommandLineToArgvW reads them, exit codes, both streams, the raw command
+// line, the search on Path, and a long-lived child that is terminated.
+#include "platform/platform.hpp"
+#include "win32_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+namespace platform = norvik::platform;
+using norvik::test::child_args;
+using norvik::test::self_program;
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST(Win32Process, EveryArgumentArrivesAsOneArgument) {
+    const std::vector<std::string> cases{
+        "plain",
+        "",
+        "with space",
+        "tab\there",
+        "Bj\xc3\xb8rn \xe6\x97\xa5\xe6\x9c\xac",
+        "say \"hi\"",
+        "trailing\\",
+        "C:\\Program Files\\dir\\",
+        "back\\\\\"slash",
+        "\\\\server\\share",
+        "Tom&Jerry ^ % ( ) | < >",
+        "%PATH%",
+        "\"",
+    };
+    const auto run = platform::run_tool(platform::path_text(self_program()), child_args("args", cases));
+    ASSERT_TRUE(run) << run.error().text;
+    EXPECT_EQ(run->exit_code, 0u);
+    EXPECT_EQ(run->out, joined_lines(cases));
+}
+
+TEST(Win32Process, ExitCodeAndBothStreamsComeBack) {
+    for (const std::uint32_t code : {0u, 7u, 255u, 3000u}) {
+        const auto run =
+            platform::run_tool(platform::path_text(self_program()), child_args("exit", {std::to_string(code)}));
+        ASSERT_TRUE(run) << run.error().text;
+        EXPECT_EQ(run->exit_code, code);
+        EXPECT_EQ(run->out, "out");
+        EXPECT_EQ(run->err, "err");
+    }
+}
+
+TEST(Win32Process, AMissingProgramFailsWithItsCode) {
+    const auto run = platform::run_tool("C:\\no\\such\\program.exe", {});
+    ASSERT_FALSE(run);
+    EXPECT_TRUE(run.error().code == platform::win_error::file_not_found ||
+                run.error().code == platform::win_error::path_not_found)
+        << run.error().text;
+    const auto bare = platform::run_tool("norvik-no-such-tool", {});
+    ASSERT_FALSE(bare);
+    EXPECT_EQ(bare.error().code, platform::win_error::file_not_found) << bare.error().text;
+}
+
+TEST(Win32Process, RawCommandLineFollowsTheQuotedProgramUnchanged) {
+    const std::string program = platform::path_text(self_program());
+    const std::string line = "--child raw /c mklink /J \"C:\\Users\\Tom&Jerry ^%x%(1)\\cache\" \"R:\\\xc3\xa6\"";
+    const auto run = platform::run_tool_raw(program, line);
+    ASSERT_TRUE(run) << run.error().text;
+    EXPECT_EQ(run->out, "\"" + program + "\" " + line);
+
+    const auto bare = platform::run_tool_raw(program, "--child exit 4");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->exit_code, 4u);
+}
+
+TEST(Win32Process, ABareNameIsFoundOnPath) {
+    const std::filesystem::path folder = norvik::test::fresh_folder("path search \xc3\xb8");
+    const std::filesystem::path copy = folder / L"norvik-path-probe.exe";
+    ASSERT_TRUE(platform::copy_file(self_program(), copy));
+
+    const auto before = platform::env_var("PATH");
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"PATH", (folder.native() + L";" + platform::to_path(*before).native()).c_str()));
+    const auto bare = platform::run_tool("norvik-path-probe", child_args("exit", {"9"}));
+    const auto with_extension = platform::run_tool("norvik-path-probe.exe", child_args("exit", {"8"}));
+    ::SetEnvironmentVariableW(L"PATH", platform::to_path(*before).c_str());
+    ASSERT_TRUE(bare) << bare.error().text;
+    EXPECT_EQ(bare->exit_code, 9u);
+    ASSERT_TRUE(with_extension) << with_extension.error().text;
+    EXPECT_EQ(with_extension->exit_code, 8u);
+    EXPECT_FALSE(platform::run_tool("norvik-path-probe", child_args("exit", {"9"}))) << "found only on Path";
+}
+
+// Polls an observable fact with a generous bound.
+bool becomes_true(const std::function<bool()>& fact) {
+    for (int i = 0; i < 3000; ++i) {
+        if (fact()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(Win32Process, ALongLivedChildIsTerminatedAndThenLeftAlone) {
+    auto spawned = platform::spawn_with_output(self_program(), child_args("wait"));
+    ASSERT_TRUE(spawned) << spawned.error().text;
+    std::string out;
+    char buffer[64];
+    while (out.find('\n') == std::string::npos) {
+        const auto n = spawned->output.read(buffer);
+        ASSERT_TRUE(n) << n.error().text;
+        ASSERT_GT(*n, 0u) << "the child ended early";
+        out.append(buffer, *n);
+    }
+    EXPECT_EQ(out, "ready\n");
+    EXPECT_FALSE(spawned->process.has_exited());
+
+    spawned->process.terminate(3);
+    EXPECT_TRUE(becomes_true([&] { return spawned->process.has_exited(); }));
+    const auto end = spawned->output.read(buffer);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, 0u) << "the pipe ends with the child";
+    spawned->process.terminate(4);  // nothing left to terminate
+}
+
+// An inheritable pipe of another caller in flight (another run_tool's)
+// must not reach a child: once this process closes its write end, no writer
+// is left and the pipe reads as broken.
+TEST(Win32Process, AChildInheritsOnlyItsOwnStreams) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read, &write, &inheritable, 0));
+    auto spawned = platform::spawn_with_output(self_program(), child_args("wait"));
+    ASSERT_TRUE(spawned) << spawned.error().text;
+    ::CloseHandle(write);
+    DWORD available = 0;
+    const BOOL peeked = ::PeekNamedPipe(read, nullptr, 0, nullptr, &available, nullptr);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(read);
+    spawned->process.terminate(1);
+    EXPECT_FALSE(peeked) << "the child holds the other pipe's write end";
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+}
+
+// -1 is the current process's pseudo-handle: no child holding it, moved
+// from, or ended, may terminate this process. Reaching the end proves it.
+TEST(Win32Process, NoChildEverTerminatesTheCurrentProcess) {
+    platform::ChildProcess none(-1);
+    none.terminate(1);
+    EXPECT_TRUE(none.has_exited());
+
+    auto spawned = platform::spawn_with_output(self_program(), child_args("exit", {"0"}));
+    ASSERT_TRUE(spawned);
+    platform::ChildProcess moved = std::move(spawned->process);
+    spawned->process.terminate(1);
+    EXPECT_TRUE(spawned->process.has_exited());
+    EXPECT_TRUE(becomes_true([&] { return moved.has_exited(); }));
+    moved.terminate(1);
+}
+
+TEST(Win32Process, NorvikInvokeTakesUtf16ArgumentsAndAnswersWithNewlinesOnly) {
+    const auto dir = platform::executable_dir();
+    ASSERT_TRUE(dir);
+    const std::string invoke = platform::path_text(*dir / L"norvik-invoke.exe");
+    const std::string name = "no_such_command_\xc3\xb8\xe6\x97\xa5";
+    const auto run = platform::run_tool(invoke, std::vector<std::string>{name, "{}", "also_missing", ""});
+    ASSERT_TRUE(run) << run.error().text;
+    EXPECT_EQ(run->exit_code, 0u);
+    EXPECT_NE(run->out.find(name), std::string::npos) << run->out;
+    EXPECT_EQ(run->out.find('\r'), std::string::npos) << run->out;
+    EXPECT_EQ(std::count(run->out.begin(), run->out.end(), '\n'), 2);
+    EXPECT_TRUE(run->out.starts_with("err ")) << run->out;
+}
+
+}  // namespace
