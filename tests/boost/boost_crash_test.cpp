@@ -95,7 +95,7 @@ std::vector<json> undo_entries_before(const std::string& tool_run) {
     return {};
 }
 
-TEST(BoostCrash, EveryKillPointIsUndoneByTheNextStart) {
+void kill_every_tool_run_of_the_boost(const char* when) {
     // The tools one boost runs on this machine, in order.
     std::uint64_t tool_count = 0;
     std::vector<std::string> reference_runs;
@@ -112,10 +112,7 @@ TEST(BoostCrash, EveryKillPointIsUndoneByTheNextStart) {
     ASSERT_EQ(reference_runs.size(), tool_count);
 
     std::vector<KillPoint> points;
-    for (std::uint64_t run = 1; run <= tool_count; ++run) {
-        points.push_back({run, "before"});
-        points.push_back({run, "after"});
-    }
+    for (std::uint64_t run = 1; run <= tool_count; ++run) points.push_back({run, when});
     // Machines are made one after the other (each sets NORVIK_MACHINE in this
     // process); the crashes then run side by side.
     std::vector<std::unique_ptr<test::TestMachine>> machines;
@@ -146,6 +143,10 @@ TEST(BoostCrash, EveryKillPointIsUndoneByTheNextStart) {
     }
     while (!machines.empty()) machines.pop_back();  // restores NORVIK_MACHINE in reverse order
 }
+
+TEST(BoostCrash, BoostKilledBeforeAToolRunIsUndoneByTheNextStart) { kill_every_tool_run_of_the_boost("before"); }
+
+TEST(BoostCrash, BoostKilledAfterAToolRunIsUndoneByTheNextStart) { kill_every_tool_run_of_the_boost("after"); }
 
 // ---- kills during a revert ------------------------------------------------
 
@@ -221,7 +222,7 @@ std::pair<std::uint64_t, std::uint64_t> revert_counts(Revert path, const Boosted
     return {machine->machine().counter("tool_runs") - tools_before, machine->machine().counter("writes")};
 }
 
-void kill_every_point_of_the_revert(Revert path) {
+void kill_every_point_of_the_revert(Revert path, const std::string& fault) {
     const BoostedState state = boosted_state();
     const auto [tools, writes] = revert_counts(path, state);
     // Power plan, two service queries and starts, core parking and its attribute.
@@ -229,9 +230,11 @@ void kill_every_point_of_the_revert(Revert path) {
     // The priority value, the removal of a value and two keys, the journal's removal.
     EXPECT_GE(writes, 5u);
     std::vector<RevertKill> points;
+    const bool tool = fault == "kill_at_tool_run";
     for (const char* when : {"before", "after"}) {
-        for (std::uint64_t n = 1; n <= tools; ++n) points.push_back({path, "kill_at_tool_run", n, when});
-        for (std::uint64_t n = 1; n <= writes; ++n) points.push_back({path, "kill_at_write", n, when});
+        for (std::uint64_t n = 1; n <= (tool ? tools : writes); ++n) {
+            points.push_back({path, tool ? "kill_at_tool_run" : "kill_at_write", n, when});
+        }
     }
     std::vector<std::unique_ptr<test::TestMachine>> machines;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -259,10 +262,21 @@ void kill_every_point_of_the_revert(Revert path) {
     while (!machines.empty()) machines.pop_back();
 }
 
-TEST(BoostCrash, AKilledBoostOffIsFinishedByTheNextStart) { kill_every_point_of_the_revert(Revert::boost_off); }
+// One test per path and kind of kill point, so that each stays short.
+TEST(BoostCrash, BoostOffKilledAtAToolRunIsFinishedByTheNextStart) {
+    kill_every_point_of_the_revert(Revert::boost_off, "kill_at_tool_run");
+}
 
-TEST(BoostCrash, AKilledStartUpRevertIsFinishedByTheNextStart) {
-    kill_every_point_of_the_revert(Revert::setup_hook);
+TEST(BoostCrash, BoostOffKilledAtAWriteIsFinishedByTheNextStart) {
+    kill_every_point_of_the_revert(Revert::boost_off, "kill_at_write");
+}
+
+TEST(BoostCrash, StartUpRevertKilledAtAToolRunIsFinishedByTheNextStart) {
+    kill_every_point_of_the_revert(Revert::setup_hook, "kill_at_tool_run");
+}
+
+TEST(BoostCrash, StartUpRevertKilledAtAWriteIsFinishedByTheNextStart) {
+    kill_every_point_of_the_revert(Revert::setup_hook, "kill_at_write");
 }
 
 }  // namespace
