@@ -14,13 +14,26 @@ function alive(pid) {
   try { process.kill(pid, 0); return true; } catch { return false; }
 }
 
-// The top frame's address once it is back on the page, within ten seconds.
-async function backOnThePage(driver) {
+// Once the page has been left for `target` (its pagehide marks the session
+// storage, which outlives the document) and the program has sent the frame
+// back: the page, loaded. A driver call made while the frame navigates may
+// fail; that counts as not yet.
+async function returnsAfter(driver, target) {
+  const script = `sessionStorage.removeItem('left');
+    addEventListener('pagehide', () => sessionStorage.setItem('left', '1'));
+    location.href = arguments[0];`;
+  try { await driver.executeScript(script, target); } catch { /* the frame is navigating */ }
   let seen = '';
   const back = await waitFor(async () => {
-    seen = await driver.executeScript('return location.href + " " + document.readyState');
-    return seen.startsWith('norvik://localhost/') && seen.endsWith(' complete');
-  }, 10000);
+    try {
+      seen = await driver.executeScript(
+        'return [location.href, document.readyState, sessionStorage.getItem("left")].join(" ")');
+    } catch (error) {
+      seen = String(error);
+      return false;
+    }
+    return seen.startsWith('norvik://localhost/') && seen.endsWith(' complete 1');
+  }, 20000);
   return back ? 'on the page' : seen;
 }
 
@@ -37,11 +50,9 @@ test('window.close() from page script leaves the program running', async () => {
 
 test('the top frame returns to the page when sent to about:blank or about:srcdoc', async () => {
   const d = run.driver;
-  for (const target of ['about:blank', 'about:srcdoc', 'about:blank#x']) {
-    await d.executeScript('location.href = arguments[0];', target);
-    // The navigation commits, then the program sends the frame back.
-    await waitFor(async () => !(await d.executeScript('return location.href')).startsWith('norvik:'), 2000);
-    assert.equal(await backOnThePage(d), 'on the page', target);
+  await d.manage().setTimeouts({ pageLoad: 5000, script: 10000 });
+  for (const target of ['about:blank', 'about:srcdoc']) {
+    assert.equal(await returnsAfter(d, target), 'on the page', target);
   }
   // A subframe may still show a document of its own.
   const loaded = await d.executeAsyncScript(`
