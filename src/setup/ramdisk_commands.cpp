@@ -42,20 +42,22 @@ std::expected<void, std::string> store_enabled(const std::string& letter) {
     return session_set("ramdisk", "1");
 }
 
-// The recorded RAM disk while it is attached (its drive holds the cache
-// folder), so that a second enable attaches no second disk; otherwise a new
-// disk at the first free letter.
-std::expected<std::string, std::string> attached_disk_letter() {
+// Where the cache goes: the recorded RAM disk while it is attached (its
+// drive holds the cache folder), so that a second enable attaches no second
+// disk; otherwise the first free letter, for a new disk.
+struct CacheDrive {
+    std::string letter;
+    bool attached = false;
+};
+
+std::expected<CacheDrive, std::string> cache_drive() {
     const auto stored = session_get("ramdisk_letter");
     const std::string recorded = stored ? first_character(*stored) : std::string{};
-    if (recorded.size() == 1 && is_folder_entry(ram_disk_cache_folder(recorded))) return recorded;
+    if (recorded.size() == 1 && is_folder_entry(ram_disk_cache_folder(recorded))) return CacheDrive{recorded, true};
 
     const auto letter = free_drive_letter();
     if (!letter) return std::unexpected(std::string("No free drive letter"));
-    const std::string letter_text(1, *letter);
-    if (auto created = create_ram_disk(letter_text, ram_disk_size_mb()); !created)
-        return std::unexpected(created.error());
-    return letter_text;
+    return CacheDrive{std::string(1, *letter), false};
 }
 
 // The server-cache path is a link to the folder already.
@@ -84,17 +86,22 @@ CommandResult ramdisk_enable() {
     const GamePaths paths = discover_game_paths();
     if (!paths.fivem_app_dir) return command_failed("FiveM install not found");
     if (!imdisk_installed()) return command_failed("ImDisk is not installed");
-    const auto letter = attached_disk_letter();
-    if (!letter) return command_failed(letter.error());
-    const std::string letter_text = *letter;
+    const auto drive = cache_drive();
+    if (!drive) return command_failed(drive.error());
+    const std::string& letter_text = drive->letter;
 
     const fs::path server_cache = server_cache_path(*paths.fivem_app_dir);
-    if (points_at(server_cache, ram_disk_cache_folder(letter_text))) {
+    if (drive->attached && points_at(server_cache, ram_disk_cache_folder(letter_text))) {
         if (auto stored = store_enabled(letter_text); !stored) return command_failed(stored.error());
         return nullptr;
     }
+    // A path cmd cannot take is refused before any disk is attached.
     const auto junction_line = junction_command_line(server_cache, ram_disk_cache_folder(letter_text));
     if (!junction_line) return command_failed(junction_line.error());
+    if (!drive->attached) {
+        if (auto created = create_ram_disk(letter_text, ram_disk_size_mb()); !created)
+            return command_failed(created.error());
+    }
     if (auto cleared = clear_server_cache(server_cache); !cleared)
         return command_failed(cleared.error());
 
