@@ -7,7 +7,9 @@ function(norvik_check_minisign_public_key setting)
     message(FATAL_ERROR "NORVIK_UPDATER_PUBKEY must be Base64")
   endif()
   find_program(NORVIK_BASE64 base64 REQUIRED)
-  set(encoded ${CMAKE_CURRENT_BINARY_DIR}/updater_pubkey.b64)
+  # Named by its content: checks of other settings may run at the same time.
+  string(SHA256 setting_hash "${setting}")
+  set(encoded ${CMAKE_CURRENT_BINARY_DIR}/updater_pubkey_${setting_hash}.b64)
   file(WRITE ${encoded} "${setting}")
   execute_process(COMMAND ${NORVIK_BASE64} --decode ${encoded}
     OUTPUT_VARIABLE key_file RESULT_VARIABLE decode_status ERROR_QUIET)

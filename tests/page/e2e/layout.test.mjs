@@ -105,7 +105,7 @@ test('the content does not shift when a tab scrolls, and the chart caption has a
   const [boostHead] = await rects(d, '.head');
   await openTab(d, 'Setup');
   await until('the scan', async () => (await rects(d, '.pcard')).length === 3);
-  assert.equal(await scrolls(), true);
+  await until('the Setup tab to scroll', scrolls);
   const [setupHead] = await rects(d, '.head');
   assert.deepEqual([setupHead.left, setupHead.right], [boostHead.left, boostHead.right]);
 

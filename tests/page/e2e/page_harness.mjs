@@ -55,8 +55,11 @@ export async function openTab(driver, label) {
 }
 
 // Polls until check() gives a truthy value; throws with `what` past the time.
+// Bounds grow by NORVIK_E2E_TIME_SCALE for slow builds (the sanitizer stage).
+const timeScale = Math.max(1, Number(process.env.NORVIK_E2E_TIME_SCALE) || 1);
+
 export async function until(what, check, ms = 20000) {
-  const end = Date.now() + ms;
+  const end = Date.now() + ms * timeScale;
   let last;
   for (;;) {
     last = await check();

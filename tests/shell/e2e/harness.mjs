@@ -119,17 +119,26 @@ export function readIfExists(file) {
 }
 
 // What a machine holds, to tell that nothing changed.
+// The machine's files, without the traces of the page's own status poll (a
+// tasklist run every few seconds), which may fall into any test's window.
 export function machineSnapshot(machine) {
   const out = {};
   for (const name of fs.readdirSync(machine)) {
     const full = path.join(machine, name);
-    if (fs.statSync(full).isFile()) out[name] = fs.readFileSync(full, 'utf8');
+    if (name === 'counters.json' || !fs.statSync(full).isFile()) continue;
+    out[name] = fs.readFileSync(full, 'utf8');
+  }
+  if (out['tools.log'] !== undefined) {
+    out['tools.log'] = out['tools.log'].split('\n').filter((line) => !line.startsWith('{"tool":"tasklist"')).join('\n');
   }
   return out;
 }
 
+// Bounds grow by NORVIK_E2E_TIME_SCALE for slow builds (the sanitizer stage).
+const timeScale = Math.max(1, Number(process.env.NORVIK_E2E_TIME_SCALE) || 1);
+
 export async function waitFor(check, ms = 5000) {
-  const until = Date.now() + ms;
+  const until = Date.now() + ms * timeScale;
   for (;;) {
     const value = await check();
     if (value || Date.now() > until) return value;
