@@ -1,5 +1,6 @@
 // Fuzzes the readers of the Windows tools' output: tasklist's CSV, sc query,
 // powercfg's active scheme and setting index.
+#include "boost/boost_constants.hpp"
 #include "boost/tool_adapters.hpp"
 #include "main/fivem_detect.hpp"
 
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)norvik::boost::parse_scheme_guid(text);
     (void)norvik::boost::parse_service_state(text);
-    (void)norvik::boost::parse_ac_setting_index(text);
+    (void)norvik::boost::parse_ac_setting_index(text, norvik::boost::MIN_CORES_SETTING_GUID);
+    (void)norvik::boost::lists_setting(text, norvik::boost::MIN_CORES_SETTING_GUID);
     return 0;
 }
