@@ -75,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (request.webview_label.empty()) request.webview_label = "main";
     request.body = std::string(rest);
 
-    auto route = shell::route_channel(harness.channel, request);
-    const shell::ChannelReply reply = route.reply ? *route.reply : route.worker();
+    const shell::ChannelReply reply = shell::serve_channel(harness.channel, request);
     if (reply.preflight) return 0;
     if (!nlohmann::json::accept(reply.body)) std::abort();
     return 0;
