@@ -91,9 +91,7 @@ private:
 };
 
 // What a boost must leave as it found it: everything but the log of tool
-// runs and their counts, with services in the state they are heading for,
-// and without the power setting's visibility (made visible on purpose, not
-// undone).
+// runs and their counts, with services in the state they are heading for.
 json lasting(json state) {
     state.erase("tools_log");
     state.erase("counters");
@@ -102,8 +100,20 @@ json lasting(json state) {
         if (service["state"] == "STOP_PENDING") service["state"] = "STOPPED";
         service.erase("pending_until_ms");
     }
-    for (json& subgroup : state["power"]["subgroups"])
-        for (json& setting : subgroup["settings"]) setting.erase("hidden");
+    // Each scheme's values as the scheme reads them: a value given that equals
+    // the setting's default reads the same as none given.
+    for (json& scheme : state["power"]["schemes"]) {
+        json effective = json::object();
+        for (const json& subgroup : state["power"]["subgroups"]) {
+            for (const json& setting : subgroup["settings"]) {
+                const std::string guid = setting.value("guid", "");
+                const json own = scheme.value("values", json::object()).value(guid, json::object());
+                effective[guid] = {{"ac", own.value("ac", setting.value("ac", json()))},
+                                   {"dc", own.value("dc", setting.value("dc", json()))}};
+            }
+        }
+        scheme["values"] = effective;
+    }
     return state;
 }
 
