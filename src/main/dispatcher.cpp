@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <span>
+#include <variant>
+#include <vector>
 
 namespace norvik {
 namespace {
@@ -64,108 +66,97 @@ std::string type_error(const json& value, std::string_view expected) {
     return "invalid type: " + found_kind(value) + ", expected " + std::string(expected);
 }
 
-// Reads the arguments of one command, naming the command and key in every
-// failure text.
-class ArgReader {
+enum class ArgKind { boolean, string, string_list };
+
+struct ArgSpec {
+    std::string_view key;
+    ArgKind kind;
+};
+
+using ArgValue = std::variant<bool, std::string, std::vector<std::string>>;
+
+// The decoded arguments of one request, in the order of its row's specs.
+class Args {
 public:
-    ArgReader(std::string_view command, const PageRequest& request)
-        : command_(command), request_(request) {}
-
-    Decoded<bool> boolean(std::string_view key) const {
-        auto value = lookup(key);
-        if (!value) return std::unexpected(value.error());
-        if (!(*value)->is_boolean()) return fail(key, type_error(**value, "a boolean"));
-        return (*value)->get<bool>();
+    explicit Args(std::vector<ArgValue> values) : values_(std::move(values)) {}
+    bool boolean(std::size_t index) const { return std::get<bool>(values_.at(index)); }
+    const std::string& string(std::size_t index) const {
+        return std::get<std::string>(values_.at(index));
+    }
+    const std::vector<std::string>& string_list(std::size_t index) const {
+        return std::get<std::vector<std::string>>(values_.at(index));
     }
 
-    Decoded<std::string> string(std::string_view key) const {
-        auto value = lookup(key);
-        if (!value) return std::unexpected(value.error());
-        if (!(*value)->is_string()) return fail(key, type_error(**value, "a string"));
-        return (*value)->get<std::string>();
-    }
+private:
+    std::vector<ArgValue> values_;
+};
 
-    Decoded<std::vector<std::string>> string_list(std::string_view key) const {
-        auto value = lookup(key);
-        if (!value) return std::unexpected(value.error());
-        if (!(*value)->is_array()) return fail(key, type_error(**value, "a sequence"));
+struct Command {
+    std::string_view name;
+    std::span<const ArgSpec> args;
+    CommandResult (*run)(const Args&, const PageRequest&);
+};
+
+std::unexpected<std::string> arg_failure(std::string_view command, std::string_view key,
+                                         const std::string& reason) {
+    return std::unexpected("invalid args `" + std::string(key) + "` for command `" +
+                           std::string(command) + "`: " + reason);
+}
+
+Decoded<const json*> find_arg(std::string_view command, std::string_view key,
+                              const PageRequest& request) {
+    const auto* args = std::get_if<json>(&request.args);
+    if (args == nullptr) {
+        return arg_failure(command, key,
+                           "command " + std::string(command) + " expected a value for key " +
+                               std::string(key) + " but the IPC call used a bytes payload");
+    }
+    if (args->is_object()) {
+        const auto found = args->find(std::string(key));
+        if (found != args->end()) return &*found;
+    }
+    return arg_failure(command, key,
+                       "command " + std::string(command) + " missing required key " +
+                           std::string(key));
+}
+
+Decoded<ArgValue> decode_value(std::string_view command, std::string_view key, ArgKind kind,
+                               const json& value) {
+    switch (kind) {
+    case ArgKind::boolean:
+        if (!value.is_boolean()) return arg_failure(command, key, type_error(value, "a boolean"));
+        return value.get<bool>();
+    case ArgKind::string:
+        if (!value.is_string()) return arg_failure(command, key, type_error(value, "a string"));
+        return value.get<std::string>();
+    case ArgKind::string_list: {
+        if (!value.is_array()) return arg_failure(command, key, type_error(value, "a sequence"));
         std::vector<std::string> list;
-        for (const json& element : **value) {
-            if (!element.is_string()) return fail(key, type_error(element, "a string"));
+        for (const json& element : value) {
+            if (!element.is_string()) {
+                return arg_failure(command, key, type_error(element, "a string"));
+            }
             list.push_back(element.get<std::string>());
         }
         return list;
     }
-
-private:
-    std::unexpected<std::string> fail(std::string_view key, const std::string& reason) const {
-        return std::unexpected("invalid args `" + std::string(key) + "` for command `" +
-                               std::string(command_) + "`: " + reason);
     }
+    return arg_failure(command, key, "unknown argument kind");
+}
 
-    Decoded<const json*> lookup(std::string_view key) const {
-        const auto* args = std::get_if<json>(&request_.args);
-        if (args == nullptr) {
-            return fail(key, "command " + std::string(command_) + " expected a value for key " +
-                                 std::string(key) + " but the IPC call used a bytes payload");
-        }
-        if (args->is_object()) {
-            const auto found = args->find(std::string(key));
-            if (found != args->end()) return &*found;
-        }
-        return fail(key, "command " + std::string(command_) + " missing required key " +
-                             std::string(key));
+// The arguments a row asks for, decoded in order; the first failure names the
+// command and key.
+Decoded<Args> decode_args(const Command& command, const PageRequest& request) {
+    std::vector<ArgValue> values;
+    for (const ArgSpec& spec : command.args) {
+        auto value = find_arg(command.name, spec.key, request);
+        if (!value) return std::unexpected(value.error());
+        auto decoded = decode_value(command.name, spec.key, spec.kind, **value);
+        if (!decoded) return std::unexpected(decoded.error());
+        values.push_back(std::move(*decoded));
     }
-
-    std::string_view command_;
-    const PageRequest& request_;
-};
-
-// ---- the rows of the command table -------------------------------------------
-
-CommandResult run_boost_on(const PageRequest&) { return boost::boost_on(); }
-CommandResult run_boost_off(const PageRequest&) { return boost::boost_off(); }
-CommandResult run_boost_status(const PageRequest&) { return boost::boost_status(); }
-
-CommandResult run_set_auto_boost(const PageRequest& request) {
-    const ArgReader args("set_auto_boost", request);
-    auto on = args.boolean("on");
-    if (!on) return command_failed(on.error());
-    return boost::set_auto_boost(*on);
+    return Args(std::move(values));
 }
-
-CommandResult run_setup_scan(const PageRequest&) { return setup::setup_scan(); }
-
-CommandResult run_set_tweak(const PageRequest& request) {
-    const ArgReader args("set_tweak", request);
-    auto id = args.string("id");
-    if (!id) return command_failed(id.error());
-    auto on = args.boolean("on");
-    if (!on) return command_failed(on.error());
-    return setup::set_tweak(*id, *on);
-}
-
-CommandResult run_clean_cache(const PageRequest& request) {
-    const ArgReader args("clean_cache", request);
-    auto ids = args.string_list("ids");
-    if (!ids) return command_failed(ids.error());
-    return setup::clean_cache(*ids);
-}
-
-CommandResult run_apply_preset(const PageRequest& request) {
-    const ArgReader args("apply_preset", request);
-    auto id = args.string("id");
-    if (!id) return command_failed(id.error());
-    return setup::apply_preset(*id);
-}
-
-CommandResult run_apply_auto_budget(const PageRequest&) { return setup::apply_auto_budget(); }
-CommandResult run_restore_setup_backups(const PageRequest&) {
-    return setup::restore_setup_backups();
-}
-CommandResult run_ramdisk_status(const PageRequest&) { return setup::ramdisk_status(); }
-CommandResult run_ramdisk_enable(const PageRequest&) { return setup::ramdisk_enable(); }
-CommandResult run_ramdisk_disable(const PageRequest&) { return setup::ramdisk_disable(); }
 
 CommandResult run_monitor_start(const PageRequest& request) {
     if (!request.resource_dir) {
@@ -177,54 +168,42 @@ CommandResult run_monitor_start(const PageRequest& request) {
     return monitor::monitor_start(request.resource_dir);
 }
 
-CommandResult run_monitor_stop(const PageRequest&) { return monitor::monitor_stop(); }
-CommandResult run_monitor_reset(const PageRequest&) { return monitor::monitor_reset(); }
-CommandResult run_monitor_stats(const PageRequest&) { return monitor::monitor_stats(); }
+constexpr ArgSpec on_arg[] = {{"on", ArgKind::boolean}};
+constexpr ArgSpec tweak_args[] = {{"id", ArgKind::string}, {"on", ArgKind::boolean}};
+constexpr ArgSpec ids_arg[] = {{"ids", ArgKind::string_list}};
+constexpr ArgSpec id_arg[] = {{"id", ArgKind::string}};
 
-struct Command {
-    std::string_view name;
-    CommandResult (*run)(const PageRequest&);
+// Every page command: its name, the arguments it reads and its handler.
+constexpr Command commands[] = {
+    {"boost_on", {}, [](const Args&, const PageRequest&) { return boost::boost_on(); }},
+    {"boost_off", {}, [](const Args&, const PageRequest&) { return boost::boost_off(); }},
+    {"boost_status", {}, [](const Args&, const PageRequest&) { return boost::boost_status(); }},
+    {"set_auto_boost", on_arg,
+     [](const Args& a, const PageRequest&) { return boost::set_auto_boost(a.boolean(0)); }},
+    {"setup_scan", {}, [](const Args&, const PageRequest&) { return setup::setup_scan(); }},
+    {"set_tweak", tweak_args,
+     [](const Args& a, const PageRequest&) { return setup::set_tweak(a.string(0), a.boolean(1)); }},
+    {"clean_cache", ids_arg,
+     [](const Args& a, const PageRequest&) { return setup::clean_cache(a.string_list(0)); }},
+    {"apply_preset", id_arg,
+     [](const Args& a, const PageRequest&) { return setup::apply_preset(a.string(0)); }},
+    {"apply_auto_budget", {},
+     [](const Args&, const PageRequest&) { return setup::apply_auto_budget(); }},
+    {"restore_setup_backups", {},
+     [](const Args&, const PageRequest&) { return setup::restore_setup_backups(); }},
+    {"ramdisk_status", {}, [](const Args&, const PageRequest&) { return setup::ramdisk_status(); }},
+    {"ramdisk_enable", {}, [](const Args&, const PageRequest&) { return setup::ramdisk_enable(); }},
+    {"ramdisk_disable", {},
+     [](const Args&, const PageRequest&) { return setup::ramdisk_disable(); }},
+    {"monitor_start", {}, [](const Args&, const PageRequest& r) { return run_monitor_start(r); }},
+    {"monitor_stop", {}, [](const Args&, const PageRequest&) { return monitor::monitor_stop(); }},
+    {"monitor_reset", {}, [](const Args&, const PageRequest&) { return monitor::monitor_reset(); }},
+    {"monitor_stats", {}, [](const Args&, const PageRequest&) { return monitor::monitor_stats(); }},
 };
 
-// The commands whose names have `length` bytes, in the order they are compared.
-std::span<const Command> commands_of_length(std::size_t length) {
-    static constexpr Command length8[] = {{"boost_on", run_boost_on}};
-    static constexpr Command length9[] = {{"set_tweak", run_set_tweak},
-                                          {"boost_off", run_boost_off}};
-    static constexpr Command length10[] = {{"setup_scan", run_setup_scan}};
-    static constexpr Command length11[] = {{"clean_cache", run_clean_cache}};
-    static constexpr Command length12[] = {{"apply_preset", run_apply_preset},
-                                           {"boost_status", run_boost_status},
-                                           {"monitor_stop", run_monitor_stop}};
-    static constexpr Command length13[] = {{"monitor_start", run_monitor_start},
-                                           {"monitor_reset", run_monitor_reset},
-                                           {"monitor_stats", run_monitor_stats}};
-    static constexpr Command length14[] = {{"ramdisk_status", run_ramdisk_status},
-                                           {"ramdisk_enable", run_ramdisk_enable},
-                                           {"set_auto_boost", run_set_auto_boost}};
-    static constexpr Command length15[] = {{"ramdisk_disable", run_ramdisk_disable}};
-    static constexpr Command length17[] = {{"apply_auto_budget", run_apply_auto_budget}};
-    static constexpr Command length21[] = {{"restore_setup_backups", run_restore_setup_backups}};
-    switch (length) {
-    case 8: return length8;
-    case 9: return length9;
-    case 10: return length10;
-    case 11: return length11;
-    case 12: return length12;
-    case 13: return length13;
-    case 14: return length14;
-    case 15: return length15;
-    case 17: return length17;
-    case 21: return length21;
-    default: return {};
-    }
-}
-
 const Command* find_command(std::string_view name) {
-    for (const Command& command : commands_of_length(name.size())) {
-        if (command.name == name) return &command;
-    }
-    return nullptr;
+    const auto found = std::ranges::find(commands, name, &Command::name);
+    return found == std::end(commands) ? nullptr : &*found;
 }
 
 }  // namespace
@@ -244,7 +223,9 @@ PageAnswer page_answer(const CommandResult& result) {
 std::optional<PageAnswer> invoke_handler(const PageRequest& request) {
     const Command* command = find_command(request.name);
     if (command == nullptr) return std::nullopt;
-    return page_answer(command->run(request));
+    auto args = decode_args(*command, request);
+    if (!args) return page_answer(command_failed(args.error()));
+    return page_answer(command->run(*args, request));
 }
 
 std::string not_found_text(std::string_view name) {

@@ -27,23 +27,23 @@ std::string error_text(const PageAnswer& answer) {
 TEST(Dispatcher, NamesOutsideTheTableAreNotHandled) {
     const std::string names[] = {
         "",
-        "boost",                   // shorter than every name
-        "boost_of",                // 8 bytes, not boost_on
-        "Boost_on",                // letter case
+        "boost",
+        "boost_of",
+        "Boost_on",
         "BOOST_STATUS",
         "Set_Auto_Boost",
-        "boost_on ",               // 9 bytes
+        "boost_on ",
         " boost_on",
         std::string("boost_on\0", 9),
-        "ramdisk_disabled",        // 16
-        "apply_auto_budgets",      // 18
-        "restore_setup_back",      // 18
-        "set_auto_boost_now",      // 18
-        "monitor_stats_reset",     // 19
-        "restore_setup_backup",    // 20
-        "restore_setup_backupz",   // 21, not the one name of that length
-        "restore_setup_backups_",  // 22
-        "set_tweaks",              // 10, not setup_scan
+        "ramdisk_disabled",
+        "apply_auto_budgets",
+        "restore_setup_back",
+        "set_auto_boost_now",
+        "monitor_stats_reset",
+        "restore_setup_backup",
+        "restore_setup_backupz",
+        "restore_setup_backups_",
+        "set_tweaks",
         "monitor_statz",
     };
     for (const std::string& name : names) {
