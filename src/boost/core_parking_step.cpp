@@ -39,14 +39,11 @@ AppliedStep apply_core_parking_step(JournalList& journal) {
     const CoreParking old = read_min_cores();
     const std::string scheme = old.scheme.empty() ? std::string(SCHEME_CURRENT) : old.scheme;
 
-    const std::size_t length = journal.entries.size();
+    JournalCutBack cut_back(journal);
     journal.entries.push_back(old);
-    if (auto error = journal.write()) {
-        journal.cut_back(length);
-        return step_failed(id, failed_label, *error);
-    }
+    if (auto error = journal.write()) return step_failed(id, failed_label, *error);
     auto fail = [&](std::string detail) {
-        return step_failed(id, failed_label, journal.cut_back_and_write(length, std::move(detail)));
+        return step_failed(id, failed_label, cut_back.cut_back_and_write(std::move(detail)));
     };
 
     // Makes the setting visible; its outcome does not matter here, and the
@@ -61,6 +58,7 @@ AppliedStep apply_core_parking_step(JournalList& journal) {
     }
 
     // The journal's last rewrite of the step, as for the priority step.
+    cut_back.keep();
     if (auto error = journal.write()) return step_failed(id, failed_label, *error);
     return step_ok(id, ok_label, "");
 }

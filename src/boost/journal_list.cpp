@@ -20,4 +20,15 @@ std::string JournalList::cut_back_and_write(std::size_t length, std::string deta
     return detail;
 }
 
+JournalCutBack::JournalCutBack(JournalList& journal)
+    : journal_(journal), length_(journal.entries.size()) {}
+
+JournalCutBack::~JournalCutBack() {
+    if (!kept_) journal_.cut_back(length_);
+}
+
+std::string JournalCutBack::cut_back_and_write(std::string detail) {
+    return journal_.cut_back_and_write(length_, std::move(detail));
+}
+
 }  // namespace norvik::boost

@@ -3,6 +3,7 @@
 // they hold nothing else. Each step is safe to repeat after a crash.
 #include "boost/boost_constants.hpp"
 #include "boost/boost_revert.hpp"
+#include "boost/open_failure.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ void restore_priorities(const Entries& entries, std::vector<bool>& done, Restore
     if (std::ranges::none_of(entries, is_ifeo)) return;
     const auto root = reg_open(Hive::local_machine, IFEO_ROOT, revert_access);
     if (!root) {
-        warnings.push_back("priority: " + std::string(ADMIN_REQUIRED));
+        warnings.push_back("priority: " + open_failure_text(root.error()));
         return;
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "boost/boost_constants.hpp"
 #include "boost/boost_steps.hpp"
 #include "boost/journal_entry.hpp"
+#include "boost/open_failure.hpp"
 #include "main/fivem_detect.hpp"
 #include "main/game_paths.hpp"
 #include "main/registry_values.hpp"
@@ -59,7 +60,7 @@ std::optional<std::string> raise_priorities(const std::vector<Ifeo>& planned,
     using namespace platform;
     const auto root = reg_open(Hive::local_machine, IFEO_ROOT,
                                key_access::read | key_access::create_sub_key | key_access::set_value);
-    if (!root) return std::string(ADMIN_REQUIRED);
+    if (!root) return open_failure_text(root.error());
     for (const Ifeo& entry : planned) {
         const auto key = reg_create(*root, perf_options_key(entry.exe), key_access::all_access);
         if (!key) return entry.exe + ": " + key.error().text;
@@ -116,12 +117,12 @@ AppliedStep apply_priority_step(JournalList& journal) {
     std::vector<Ifeo> planned;
     for (const std::string& exe : exes) planned.push_back(current_priority(exe));
 
-    const std::size_t length = journal.entries.size();
+    JournalCutBack cut_back(journal);
+    const std::size_t length = cut_back.length();
     append(journal, length, planned);
-    if (auto error = journal.write()) {
-        journal.cut_back(length);
-        return step_failed(id, label, *error);
-    }
+    if (auto error = journal.write()) return step_failed(id, label, *error);
+    // From here the journal on disk names these entries; they stay.
+    cut_back.keep();
 
     std::vector<Ifeo> changed;
     if (auto failure = raise_priorities(planned, changed)) {

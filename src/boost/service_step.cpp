@@ -17,14 +17,11 @@ AppliedStep apply_service_step(JournalList& journal, std::string_view name,
         return step_ok(id, std::string(name) + " already stopped", "");
     }
 
-    const std::size_t length = journal.entries.size();
+    JournalCutBack cut_back(journal);
     journal.entries.push_back(Service{std::string(name), true});
-    if (auto error = journal.write()) {
-        journal.cut_back(length);
-        return step_failed(id, failed_label, *error);
-    }
+    if (auto error = journal.write()) return step_failed(id, failed_label, *error);
     auto fail = [&](std::string detail) {
-        return step_failed(id, failed_label, journal.cut_back_and_write(length, std::move(detail)));
+        return step_failed(id, failed_label, cut_back.cut_back_and_write(std::move(detail)));
     };
 
     const auto stopped = run_sc("stop", name);
@@ -34,6 +31,7 @@ AppliedStep apply_service_step(JournalList& journal, std::string_view name,
     if (!after) return fail(after.error());
     const auto state = parse_service_state(*after);
     if (state != "STOPPED" && state != "PENDING") return fail(std::string(ADMIN_REQUIRED));
+    cut_back.keep();
     return step_ok(id, "Paused " + std::string(name), "");
 }
 

@@ -1,4 +1,5 @@
 // The CPU priority step in this process, on a simulated machine.
+#include "boost/boost_revert.hpp"
 #include "boost/boost_steps.hpp"
 #include "boost/journal.hpp"
 
@@ -95,6 +96,24 @@ TEST(PriorityStep, WithoutAdministratorChangesNothingAndJournalsNoEntry) {
     EXPECT_EQ(journal.entries, Entries{PowerPlan{"g"}});
     EXPECT_EQ(journal_load(machine.data_dir()), Entries{PowerPlan{"g"}});
     EXPECT_EQ(ifeo_tree(machine)["keys"], json::array());
+}
+
+// A failed open that is not access denied is no missing administrator: the
+// system's text is answered, both when boosting and when restoring.
+TEST(PriorityStep, AnOpenFailureOtherThanAccessDeniedKeepsTheSystemText) {
+    test::TestMachine machine({"--demo", "--admin"});
+    machine.winsim({"reg", "delete", ifeo_key});
+    const std::string missing = "The system cannot find the file specified. (os error 2)";
+
+    JournalList journal{machine.data_dir(), {PowerPlan{"g"}}};
+    EXPECT_EQ(apply_priority_step(journal), (AppliedStep{"priority", "High CPU priority for FiveM", false, missing}));
+
+    const Entries entries{Ifeo{"FiveM.exe", std::nullopt, false, false}};
+    std::vector<bool> done(entries.size(), false);
+    RestoreWarnings warnings;
+    restore_priorities(entries, done, warnings);
+    EXPECT_EQ(warnings, RestoreWarnings{"priority: " + missing});
+    EXPECT_EQ(done, std::vector<bool>{false});
 }
 
 }  // namespace
