@@ -13,6 +13,6 @@ namespace norvik::boost {
 // core_parking, timer, standby); "Boost already active" while journal.json
 // holds entries (this or another instance boosted), or the error text when
 // the journal's lock cannot be taken.
-std::expected<std::vector<AppliedStep>, std::string> apply_boost();
+[[nodiscard]] std::expected<std::vector<AppliedStep>, std::string> apply_boost();
 
 }  // namespace norvik::boost

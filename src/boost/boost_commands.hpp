@@ -7,10 +7,10 @@
 
 namespace norvik::boost {
 
-CommandResult boost_on();
-CommandResult boost_off();
-CommandResult boost_status();
-CommandResult set_auto_boost(bool on);
+[[nodiscard]] CommandResult boost_on();
+[[nodiscard]] CommandResult boost_off();
+[[nodiscard]] CommandResult boost_status();
+[[nodiscard]] CommandResult set_auto_boost(bool on);
 
 // Setup-hook step: reverts a journal left by an earlier run and deletes it,
 // or keeps what could not be undone for the next try. A journal that reads

@@ -20,7 +20,7 @@ Entries journal_load(const std::filesystem::path& data_dir);
 // Replaces journal.json with the entries, durably (the data folder is made
 // when missing). On failure the operating-system error text; journal.json is
 // then as it was (or, when only the folder flush failed, already the new list).
-std::expected<void, std::string> journal_write(const std::filesystem::path& data_dir,
+[[nodiscard]] std::expected<void, std::string> journal_write(const std::filesystem::path& data_dir,
                                                const Entries& entries);
 
 // Deletes journal.json; every failure is ignored.
@@ -28,6 +28,6 @@ void journal_clear(const std::filesystem::path& data_dir);
 
 // The journal's lock between processes (journal.lock in the data folder,
 // made when missing), held for a whole read-change-write of the journal.
-std::expected<platform::FileLock, std::string> journal_lock(const std::filesystem::path& data_dir);
+[[nodiscard]] std::expected<platform::FileLock, std::string> journal_lock(const std::filesystem::path& data_dir);
 
 }  // namespace norvik::boost

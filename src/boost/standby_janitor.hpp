@@ -37,7 +37,7 @@ void standby_janitor(const BoostWaits& waits);
 
 // Sets janitor_running and starts the one janitor thread (an earlier thread
 // is stopped and joined first). The error text when no thread can be made.
-std::expected<void, std::string> start_janitor();
+[[nodiscard]] std::expected<void, std::string> start_janitor();
 // Clears janitor_running, wakes the thread from its wait and joins it.
 void stop_janitor();
 

@@ -39,14 +39,14 @@ std::string one_line(std::string_view output);
 
 // The first token that is a 36-character GUID once stripped of surrounding
 // non-hex characters, in lower case.
-std::optional<std::string> parse_scheme_guid(std::string_view output);
+[[nodiscard]] std::optional<std::string> parse_scheme_guid(std::string_view output);
 
 // "RUNNING", "STOPPED" or "PENDING" from the first deciding STATE line of
 // `sc query` output.
-std::optional<std::string> parse_service_state(std::string_view output);
+[[nodiscard]] std::optional<std::string> parse_service_state(std::string_view output);
 // The same line's state word as sc prints it: "RUNNING", "STOPPED",
 // "STOP_PENDING", "START_PENDING", ...; absent without a STATE line.
-std::optional<std::string> parse_service_state_word(std::string_view output);
+[[nodiscard]] std::optional<std::string> parse_service_state_word(std::string_view output);
 
 // The AC value index of a setting in `powercfg /query` output, read from the
 // structure of the setting's block: the block starts at the line that names

@@ -16,7 +16,7 @@ std::optional<std::uint32_t> reg_number(const platform::RegValue& value);
 // A text: REG_SZ, REG_EXPAND_SZ or REG_MULTI_SZ decoded from UTF-16 (unpaired
 // surrogates become U+FFFD), trailing NULs removed, NULs between the strings
 // of a REG_MULTI_SZ turned into line feeds; anything else is absent.
-std::optional<std::string> reg_text(const platform::RegValue& value);
+[[nodiscard]] std::optional<std::string> reg_text(const platform::RegValue& value);
 
 // Opens `subkey` with KEY_READ, reads `name`, closes the key.
 std::optional<platform::RegValue> reg_read(platform::Hive hive, std::string_view subkey,

@@ -16,7 +16,7 @@ namespace norvik {
 // one JSON object.
 SessionMap session_load();
 // The value when it is a JSON string; absent otherwise.
-std::optional<std::string> session_get(std::string_view key);
+[[nodiscard]] std::optional<std::string> session_get(std::string_view key);
 // Stores a value under a key, keeping every other member as it is. Fails,
 // and changes nothing, when the store cannot be locked, read or written.
 [[nodiscard]] std::expected<void, std::string> session_set(std::string_view key, std::string_view value);

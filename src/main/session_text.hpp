@@ -24,6 +24,6 @@ std::string session_text(const SessionMap& map);
 // The JSON string text of a value.
 std::string session_string_value(std::string_view value);
 // The text a member holds when its value is a JSON string; absent otherwise.
-std::optional<std::string> session_string_of(std::string_view value_text);
+[[nodiscard]] std::optional<std::string> session_string_of(std::string_view value_text);
 
 }  // namespace norvik

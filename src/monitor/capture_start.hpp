@@ -18,12 +18,12 @@ using ReaderStarter = std::expected<void, std::string> (*)(platform::OutputStrea
                                                            std::shared_ptr<FrameTimeBuffer> buffer);
 
 // A detached thread running read_frame_times.
-std::expected<void, std::string> start_reader_thread(platform::OutputStream output,
+[[nodiscard]] std::expected<void, std::string> start_reader_thread(platform::OutputStream output,
                                                      std::shared_ptr<FrameTimeBuffer> buffer);
 
 // The checks and the start of a capture. When the reader thread cannot be
 // started, PresentMon is terminated, nothing is recorded and the answer is
 // "PresentMon reader failed to start: " with the error text.
-CommandResult start_capture(const ResourceDirLookup& resource_dir, ReaderStarter start_reader);
+[[nodiscard]] CommandResult start_capture(const ResourceDirLookup& resource_dir, ReaderStarter start_reader);
 
 }  // namespace norvik::monitor

@@ -6,9 +6,9 @@
 
 namespace norvik::monitor {
 
-CommandResult monitor_start(const ResourceDirLookup& resource_dir);
-CommandResult monitor_stop();
-CommandResult monitor_reset();
-CommandResult monitor_stats();
+[[nodiscard]] CommandResult monitor_start(const ResourceDirLookup& resource_dir);
+[[nodiscard]] CommandResult monitor_stop();
+[[nodiscard]] CommandResult monitor_reset();
+[[nodiscard]] CommandResult monitor_stats();
 
 }  // namespace norvik::monitor

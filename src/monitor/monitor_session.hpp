@@ -30,6 +30,6 @@ MonitorState& monitor_state();
 
 // The first image name that ends in "GTAProcess.exe" (case counts): FiveM's
 // game process, not its launcher.
-std::optional<std::string> pick_game_process(const std::vector<std::string>& images);
+[[nodiscard]] std::optional<std::string> pick_game_process(const std::vector<std::string>& images);
 
 }  // namespace norvik::monitor

@@ -100,21 +100,21 @@ private:
 };
 
 // RegOpenKeyExW: 2 when the key is missing, 5 when the access is not allowed.
-Result<RegKey> reg_open(Hive hive, std::string_view subkey, std::uint32_t access);
-Result<RegKey> reg_open(const RegKey& parent, std::string_view subkey, std::uint32_t access);
+[[nodiscard]] Result<RegKey> reg_open(Hive hive, std::string_view subkey, std::uint32_t access);
+[[nodiscard]] Result<RegKey> reg_open(const RegKey& parent, std::string_view subkey, std::uint32_t access);
 // RegCreateKeyExW (non-volatile, default security): creates missing keys.
-Result<RegKey> reg_create(Hive hive, std::string_view subkey, std::uint32_t access);
-Result<RegKey> reg_create(const RegKey& parent, std::string_view subkey, std::uint32_t access);
+[[nodiscard]] Result<RegKey> reg_create(Hive hive, std::string_view subkey, std::uint32_t access);
+[[nodiscard]] Result<RegKey> reg_create(const RegKey& parent, std::string_view subkey, std::uint32_t access);
 // RegQueryValueExW: type and bytes; 2 when the value is missing.
-Result<RegValue> reg_query(const RegKey& key, std::string_view name);
+[[nodiscard]] Result<RegValue> reg_query(const RegKey& key, std::string_view name);
 // RegSetValueExW.
-Result<void> reg_set(const RegKey& key, std::string_view name, const RegValue& value);
+[[nodiscard]] Result<void> reg_set(const RegKey& key, std::string_view name, const RegValue& value);
 // RegDeleteValueW.
-Result<void> reg_delete_value(const RegKey& key, std::string_view name);
+[[nodiscard]] Result<void> reg_delete_value(const RegKey& key, std::string_view name);
 // RegDeleteKeyW: only a key without subkeys can be deleted.
-Result<void> reg_delete_key(const RegKey& parent, std::string_view subkey);
+[[nodiscard]] Result<void> reg_delete_key(const RegKey& parent, std::string_view subkey);
 // RegEnumKeyExW: the name of the subkey at an index; 259 past the last.
-Result<std::string> reg_enum_key(const RegKey& key, std::uint32_t index);
+[[nodiscard]] Result<std::string> reg_enum_key(const RegKey& key, std::uint32_t index);
 
 // How many subkeys and values a key holds.
 struct RegKeyInfo {
@@ -122,16 +122,16 @@ struct RegKeyInfo {
     std::uint32_t values = 0;
 };
 // RegOpenKeyExW with KEY_READ + RegQueryInfoKeyW: 2 when the key is missing.
-Result<RegKeyInfo> reg_query_info(Hive hive, std::string_view subkey);
+[[nodiscard]] Result<RegKeyInfo> reg_query_info(Hive hive, std::string_view subkey);
 
 // ---- known folders and environment ----------------------------------------
 
 enum class KnownFolder { roaming_app_data, documents };
 
 // SHGetKnownFolderPath.
-Result<std::filesystem::path> known_folder(KnownFolder folder);
+[[nodiscard]] Result<std::filesystem::path> known_folder(KnownFolder folder);
 // An environment variable of the machine; absent when not set.
-std::optional<std::string> env_var(std::string_view name);
+[[nodiscard]] std::optional<std::string> env_var(std::string_view name);
 // A path from text as the system holds it, and back.
 std::filesystem::path to_path(std::string_view text);
 std::string path_text(const std::filesystem::path& path);
@@ -149,7 +149,7 @@ struct ToolRun {
 // is the null device, standard output and error are read concurrently to
 // their end. A bare name is searched in the machine's Path folders (with and
 // without ".exe"); every argument reaches the program as one argument.
-Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args);
+[[nodiscard]] Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args);
 
 // The read end of a child's standard output. Closed when destroyed.
 class OutputStream {
@@ -159,7 +159,7 @@ public:
     OutputStream& operator=(OutputStream&&) noexcept;
     ~OutputStream();
     // Up to buffer.size() bytes; 0 at the end of the stream.
-    Result<std::size_t> read(std::span<char> buffer);
+    [[nodiscard]] Result<std::size_t> read(std::span<char> buffer);
 
 private:
     std::intptr_t handle_ = -1;
@@ -192,11 +192,11 @@ struct SpawnedChild {
 
 // Starts a program (a full path) hidden, with standard output piped to the
 // caller, standard error to the null device and standard input inherited.
-Result<SpawnedChild> spawn_with_output(const std::filesystem::path& program,
+[[nodiscard]] Result<SpawnedChild> spawn_with_output(const std::filesystem::path& program,
                                        std::span<const std::string> args);
 
 // Folder of the running executable (the program's resource folder).
-Result<std::filesystem::path> executable_dir();
+[[nodiscard]] Result<std::filesystem::path> executable_dir();
 
 // ---- memory and timer ---------------------------------------------------------
 
@@ -205,7 +205,7 @@ struct MemoryStatus {
     std::uint64_t total_phys = 0;
     std::uint64_t avail_phys = 0;
 };
-Result<MemoryStatus> memory_status();
+[[nodiscard]] Result<MemoryStatus> memory_status();
 
 // OpenProcessToken + LookupPrivilegeValueW + AdjustTokenPrivileges for
 // "SeProfileSingleProcessPrivilege"; false when one of the calls failed.
@@ -230,14 +230,14 @@ std::filesystem::path drive_root(char letter);
 // write and delete, so it can be renamed while open). Closed when destroyed.
 class WritableFile {
 public:
-    static Result<WritableFile> create(const std::filesystem::path& path);
+    [[nodiscard]] static Result<WritableFile> create(const std::filesystem::path& path);
     WritableFile(WritableFile&&) noexcept;
     WritableFile& operator=(WritableFile&&) noexcept;
     ~WritableFile();
     // WriteFile until every byte is written.
-    Result<void> write(std::string_view bytes);
+    [[nodiscard]] Result<void> write(std::string_view bytes);
     // FlushFileBuffers: the data written so far is on the disk.
-    Result<void> flush();
+    [[nodiscard]] Result<void> flush();
 
 private:
     explicit WritableFile(std::intptr_t handle);
@@ -246,13 +246,13 @@ private:
 
 // Makes the folder's entries durable, a rename into it included
 // (FlushFileBuffers on the folder's handle).
-Result<void> flush_folder(const std::filesystem::path& folder);
+[[nodiscard]] Result<void> flush_folder(const std::filesystem::path& folder);
 
 // ---- file work ---------------------------------------------------------------------
 
 // The whole file (CreateFileW + ReadFile). 2 when it is missing; a folder is
 // not a file and fails.
-Result<std::string> read_file(const std::filesystem::path& path);
+[[nodiscard]] Result<std::string> read_file(const std::filesystem::path& path);
 
 // Replaces `target` with `bytes` so that after a crash it holds either its
 // old or its new bytes: writes a temporary sibling of this call's own (a
@@ -260,25 +260,25 @@ Result<std::string> read_file(const std::filesystem::path& path);
 // the target (MoveFileExW with MOVEFILE_REPLACE_EXISTING |
 // MOVEFILE_WRITE_THROUGH) and flushes the folder. On failure the temporary
 // file is removed and the target is as it was.
-Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes);
+[[nodiscard]] Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes);
 
 // Copies a file's bytes to `to`, which is created or replaced (CopyFileW).
-Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
+[[nodiscard]] Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Removes a file, or a link as itself (DeleteFileW / RemoveDirectoryW on a
 // junction); 2 when it is missing.
-Result<void> remove_file(const std::filesystem::path& path);
+[[nodiscard]] Result<void> remove_file(const std::filesystem::path& path);
 
 // Renames a file or folder; fails when `to` exists (MoveFileExW without
 // flags).
-Result<void> rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
+[[nodiscard]] Result<void> rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // An exclusive lock between processes, held on a lock file (created when
 // missing, never removed) until the FileLock is destroyed. `acquire` waits
 // for the lock (LockFileEx; flock here).
 class FileLock {
 public:
-    static Result<FileLock> acquire(const std::filesystem::path& lock_file);
+    [[nodiscard]] static Result<FileLock> acquire(const std::filesystem::path& lock_file);
     FileLock(FileLock&&) noexcept;
     FileLock& operator=(FileLock&&) noexcept;
     ~FileLock();
@@ -296,7 +296,7 @@ private:
 // when the folder itself cannot be opened (a link at the folder's own name
 // is not followed either: the caller resolves a link it means to measure);
 // entries that cannot be read are left out.
-Result<std::uint64_t> tree_size(const std::filesystem::path& folder);
+[[nodiscard]] Result<std::uint64_t> tree_size(const std::filesystem::path& folder);
 
 // Removes everything below a folder through open handles relative to their
 // parent: a link is removed as a link and never entered, even when a folder
@@ -304,12 +304,12 @@ Result<std::uint64_t> tree_size(const std::filesystem::path& folder);
 // unless `keep_folder`; a link at the folder's own name is removed as itself
 // then, and with `keep_folder` it fails as a folder that cannot be opened.
 // Goes on past entries that cannot be removed and returns the first failure.
-Result<void> remove_tree(const std::filesystem::path& folder, bool keep_folder);
+[[nodiscard]] Result<void> remove_tree(const std::filesystem::path& folder, bool keep_folder);
 
 // Runs a program like run_tool, with `command_line` as the text that follows
 // the program's quoted path on its command line, passed unchanged (cmd reads
 // its command line its own way).
-Result<ToolRun> run_tool_raw(std::string_view program, std::string_view command_line);
+[[nodiscard]] Result<ToolRun> run_tool_raw(std::string_view program, std::string_view command_line);
 
 // ---- folder listing -------------------------------------------------------------
 
@@ -325,6 +325,6 @@ struct FolderEntry {
 
 // The entries of a folder (the folder itself may be reached through a link).
 // An entry whose facts cannot be read is left out.
-Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
+[[nodiscard]] Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
 
 }  // namespace norvik::platform

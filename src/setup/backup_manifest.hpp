@@ -34,17 +34,17 @@ std::string backup_file_name(const std::filesystem::path& path);
 inline constexpr std::string_view created_entry = "";
 
 // Writes the whole manifest into the folder (a durable replace).
-std::expected<void, std::string> write_manifest(const std::filesystem::path& folder,
+[[nodiscard]] std::expected<void, std::string> write_manifest(const std::filesystem::path& folder,
                                                 const BackupManifest& manifest);
 
 // Copies the file into the folder unless the manifest lists it already.
 // true: copied now; false: listed before; or the operating-system error text.
-std::expected<bool, std::string> backup_file(const std::filesystem::path& folder,
+[[nodiscard]] std::expected<bool, std::string> backup_file(const std::filesystem::path& folder,
                                              const std::filesystem::path& path);
 
 // Lists a file the program is about to create as created, unless the
 // manifest lists it already.
-std::expected<void, std::string> note_created(const std::filesystem::path& folder,
+[[nodiscard]] std::expected<void, std::string> note_created(const std::filesystem::path& folder,
                                               const std::filesystem::path& path);
 
 }  // namespace norvik::setup

@@ -11,7 +11,7 @@ namespace norvik::setup {
 
 // FiveM.exe in the application folder or else in its parent, the first that
 // is a file with links followed; its path text.
-std::optional<std::string> find_fivem_exe(const GamePaths& paths);
+[[nodiscard]] std::optional<std::string> find_fivem_exe(const GamePaths& paths);
 
 // The largest "HardwareInformation.qwMemorySize" of the display adapters, in
 // whole MiB; absent when no adapter reports at least 1 MiB.

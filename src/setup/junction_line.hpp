@@ -15,11 +15,11 @@ namespace norvik::setup {
 // %NAME% is still replaced: a path holding a double quote, a control
 // character, or a %NAME% that cmd would replace (a set variable or one of
 // cmd's own) is refused with an error text.
-std::expected<std::string, std::string> junction_command_line(const std::filesystem::path& link,
+[[nodiscard]] std::expected<std::string, std::string> junction_command_line(const std::filesystem::path& link,
                                                               const std::filesystem::path& target);
 
 // Runs cmd with that line, hidden, and waits: nothing on success, else cmd's
 // standard error (or the system's error text when cmd cannot start).
-std::expected<void, std::string> run_junction_command(const std::string& command_line);
+[[nodiscard]] std::expected<void, std::string> run_junction_command(const std::string& command_line);
 
 }  // namespace norvik::setup

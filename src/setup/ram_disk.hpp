@@ -37,6 +37,6 @@ std::filesystem::path server_cache_path(const std::filesystem::path& app_dir);
 
 // Attaches an NTFS RAM disk of `size_mb` MiB at the letter and creates its
 // cache folder; the error text of ImDisk or of the folder creation.
-std::expected<void, std::string> create_ram_disk(std::string_view letter, std::uint64_t size_mb);
+[[nodiscard]] std::expected<void, std::string> create_ram_disk(std::string_view letter, std::uint64_t size_mb);
 
 }  // namespace norvik::setup

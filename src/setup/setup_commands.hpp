@@ -8,15 +8,15 @@
 
 namespace norvik::setup {
 
-CommandResult setup_scan();
-CommandResult set_tweak(const std::string& id, bool on);
-CommandResult clean_cache(const std::vector<std::string>& ids);
-CommandResult apply_preset(const std::string& id);
-CommandResult apply_auto_budget();
-CommandResult restore_setup_backups();
-CommandResult ramdisk_status();
-CommandResult ramdisk_enable();
-CommandResult ramdisk_disable();
+[[nodiscard]] CommandResult setup_scan();
+[[nodiscard]] CommandResult set_tweak(const std::string& id, bool on);
+[[nodiscard]] CommandResult clean_cache(const std::vector<std::string>& ids);
+[[nodiscard]] CommandResult apply_preset(const std::string& id);
+[[nodiscard]] CommandResult apply_auto_budget();
+[[nodiscard]] CommandResult restore_setup_backups();
+[[nodiscard]] CommandResult ramdisk_status();
+[[nodiscard]] CommandResult ramdisk_enable();
+[[nodiscard]] CommandResult ramdisk_disable();
 
 // Setup-hook step: re-creates the RAM disk when it is enabled but gone.
 void recover_ram_disk();

@@ -51,7 +51,7 @@ public:
     explicit Machine(std::filesystem::path root);
     // The machine named by NORVIK_MACHINE; an error text when it is unset or
     // names no machine folder.
-    static std::expected<Machine, std::string> from_env();
+    [[nodiscard]] static std::expected<Machine, std::string> from_env();
 
     const std::filesystem::path& root() const { return root_; }
     // drives/<L> for A..Z (either case); any other character maps to a

@@ -23,7 +23,7 @@ namespace norvik::sim {
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // "HKEY_CURRENT_USER" / "HKCU" / "HKEY_LOCAL_MACHINE" / "HKLM" -> the JSON member name.
-std::optional<std::string> hive_name(std::string_view text);
+[[nodiscard]] std::optional<std::string> hive_name(std::string_view text);
 
 // Splits "A\B\C" at backslashes; empty pieces are dropped.
 std::vector<std::string> split_key_path(std::string_view path);

@@ -23,7 +23,7 @@ struct Spawned {
 // argv[0] is the program's path as given; the child gets this process's
 // environment with default signal handling. Errors carry Windows codes where
 // Windows has one (2 missing, 5 denied, 193 not a program).
-Result<Spawned> spawn_process(const std::filesystem::path& program, std::span<const std::string> args,
+[[nodiscard]] Result<Spawned> spawn_process(const std::filesystem::path& program, std::span<const std::string> args,
                               Stream in, Stream out, Stream err);
 
 // waitpid until the child ends; its exit code (128 + signal when killed).

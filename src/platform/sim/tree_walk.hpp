@@ -37,10 +37,10 @@ inline constexpr int open_limit = 64;
 // Walks below the open folder `root_fd`, which the walk takes over and
 // closes. Fails only when a folder reopened through ".." is not the one left
 // (the tree was moved during the walk); the walk stops there.
-Result<void> walk_tree(int root_fd, TreeVisitor& visitor);
+[[nodiscard]] Result<void> walk_tree(int root_fd, TreeVisitor& visitor);
 
 // Opens a folder by path without following a link at its last component.
-Result<int> open_folder_nofollow(const std::filesystem::path& folder);
+[[nodiscard]] Result<int> open_folder_nofollow(const std::filesystem::path& folder);
 
 OsError errno_os_error(int error);
 

@@ -12,8 +12,8 @@ namespace norvik::platform::win32 {
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // CreateFileW with the given access and disposition.
-Result<Handle> open_file(const std::filesystem::path& path, DWORD access, DWORD disposition, DWORD flags = 0);
+[[nodiscard]] Result<Handle> open_file(const std::filesystem::path& path, DWORD access, DWORD disposition, DWORD flags = 0);
 // WriteFile until every byte is written.
-Result<void> write_all(HANDLE file, std::string_view bytes);
+[[nodiscard]] Result<void> write_all(HANDLE file, std::string_view bytes);
 
 }  // namespace norvik::platform::win32

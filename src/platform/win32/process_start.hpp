@@ -25,6 +25,6 @@ struct Started {
 
 // CreateProcessW without a console window; the child inherits only the
 // handles of its own three streams.
-Result<Started> start_process(std::wstring line, Stream in, Stream out, Stream err);
+[[nodiscard]] Result<Started> start_process(std::wstring line, Stream in, Stream out, Stream err);
 
 }  // namespace norvik::platform::win32
