@@ -1,6 +1,6 @@
 // Fuzzes the JSON string writer: its text is always valid JSON, and for valid
 // UTF-8 it reads back as the same bytes.
-#include "main/json_text.hpp"
+#include "common/json_text.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // Fuzzes the settings store's reader. Whatever it accepts must write back to
 // a text that reads as the same members, and the writer's text must again be
 // accepted.
-#include "main/session_text.hpp"
+#include "common/session_text.hpp"
 
 #include <cstddef>
 #include <cstdint>

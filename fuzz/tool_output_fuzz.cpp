@@ -2,7 +2,7 @@
 // powercfg's active scheme and setting index.
 #include "boost/boost_constants.hpp"
 #include "boost/tool_adapters.hpp"
-#include "main/fivem_detect.hpp"
+#include "common/fivem_detect.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The outcome of one boost step, as the page shows it.
 
-#include "main/command_result.hpp"
+#include "common/command_result.hpp"
 
 #include <string>
 #include <string_view>

@@ -7,7 +7,7 @@
 #include "boost/journal.hpp"
 #include "boost/standby_janitor.hpp"
 #include "boost/timer_request.hpp"
-#include "main/data_dir.hpp"
+#include "common/data_dir.hpp"
 
 namespace norvik::boost {
 

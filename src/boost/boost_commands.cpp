@@ -4,9 +4,9 @@
 #include "boost/boost_revert.hpp"
 #include "boost/boost_state.hpp"
 #include "boost/journal.hpp"
-#include "main/data_dir.hpp"
-#include "main/fivem_detect.hpp"
-#include "main/session_store.hpp"
+#include "common/data_dir.hpp"
+#include "common/fivem_detect.hpp"
+#include "common/session_store.hpp"
 
 namespace norvik::boost {
 

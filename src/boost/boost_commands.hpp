@@ -1,7 +1,7 @@
 #pragma once
 // Page commands of the boost engine.
 
-#include "main/command_result.hpp"
+#include "common/command_result.hpp"
 
 #include <filesystem>
 

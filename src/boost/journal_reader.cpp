@@ -2,7 +2,7 @@
 // repeated member apart (a DOM keeps only one of them) and so that nesting
 // of any depth inside ignored members costs no recursion.
 #include "boost/journal_text.hpp"
-#include "main/text.hpp"
+#include "common/text.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "boost/journal_text.hpp"
 
-#include "main/registry_values.hpp"
+#include "common/registry_values.hpp"
 
 #include <nlohmann/json.hpp>
 

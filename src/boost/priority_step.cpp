@@ -2,10 +2,10 @@
 #include "boost/boost_steps.hpp"
 #include "boost/journal_entry.hpp"
 #include "boost/open_failure.hpp"
-#include "main/fivem_detect.hpp"
-#include "main/game_paths.hpp"
-#include "main/registry_values.hpp"
-#include "main/text.hpp"
+#include "common/fivem_detect.hpp"
+#include "common/game_paths.hpp"
+#include "common/registry_values.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "boost/tool_adapters.hpp"
 
-#include "main/text.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 
 namespace norvik::boost {

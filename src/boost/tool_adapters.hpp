@@ -1,7 +1,7 @@
 #pragma once
 // powercfg and sc, run hidden, and readers of their output.
 
-#include "main/process_runner.hpp"
+#include "common/process_runner.hpp"
 
 #include <cstdint>
 #include <expected>

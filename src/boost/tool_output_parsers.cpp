@@ -3,7 +3,7 @@
 // reads the same.
 #include "boost/tool_adapters.hpp"
 
-#include "main/text.hpp"
+#include "common/text.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "main/dispatcher.hpp"
 
 #include "boost/boost_commands.hpp"
-#include "main/json_text.hpp"
+#include "common/json_text.hpp"
 #include "monitor/monitor_commands.hpp"
 #include "setup/setup_commands.hpp"
 

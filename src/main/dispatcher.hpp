@@ -1,14 +1,12 @@
 #pragma once
 // The page command dispatcher.
 
-#include "main/command_result.hpp"
+#include "common/command_result.hpp"
+#include "common/resource_dir.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <expected>
-#include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +14,6 @@
 #include <vector>
 
 namespace norvik {
-
-// The program's resource folder, or the shell's error text.
-using ResourceDirLookup = std::function<std::expected<std::filesystem::path, std::string>()>;
 
 using PageArgs = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 

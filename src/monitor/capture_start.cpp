@@ -1,6 +1,6 @@
 #include "monitor/capture_start.hpp"
 
-#include "main/fivem_detect.hpp"
+#include "common/fivem_detect.hpp"
 #include "monitor/frame_time_reader.hpp"
 #include "monitor/monitor_session.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 // monitor_start's steps, with the start of the reader thread as a parameter.
 
-#include "main/command_result.hpp"
-#include "main/dispatcher.hpp"
+#include "common/command_result.hpp"
+#include "common/resource_dir.hpp"
 #include "monitor/frame_time_buffer.hpp"
 #include "platform/platform.hpp"
 

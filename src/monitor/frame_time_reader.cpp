@@ -1,6 +1,6 @@
 #include "monitor/frame_time_reader.hpp"
 
-#include "main/text.hpp"
+#include "common/text.hpp"
 
 #include <algorithm>
 #include <array>

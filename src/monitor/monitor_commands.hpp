@@ -1,8 +1,8 @@
 #pragma once
 // Page commands of the performance monitor.
 
-#include "main/command_result.hpp"
-#include "main/dispatcher.hpp"
+#include "common/command_result.hpp"
+#include "common/resource_dir.hpp"
 
 namespace norvik::monitor {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The JSON answer of monitor_stats.
 
-#include "main/command_result.hpp"
+#include "common/command_result.hpp"
 #include "monitor/frame_stats.hpp"
 
 #include <optional>

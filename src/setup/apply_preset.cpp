@@ -1,7 +1,7 @@
 // apply_preset and apply_auto_budget: write graphics values into the game's
 // settings file and fivem.cfg, backing each file up before its first rewrite.
-#include "main/game_paths.hpp"
-#include "main/session_store.hpp"
+#include "common/game_paths.hpp"
+#include "common/session_store.hpp"
 #include "platform/platform.hpp"
 #include "setup/backup_manifest.hpp"
 #include "setup/file_text.hpp"

@@ -1,6 +1,6 @@
 #include "setup/backup_manifest.hpp"
 
-#include "main/data_dir.hpp"
+#include "common/data_dir.hpp"
 #include "platform/platform.hpp"
 #include "setup/file_text.hpp"
 

@@ -1,7 +1,7 @@
 // clean_cache: empties the chosen safe cache folders; the folders stay. A
 // row whose folder is a link is left alone, but for the server cache's
 // junction onto the RAM disk, which is emptied through.
-#include "main/game_paths.hpp"
+#include "common/game_paths.hpp"
 #include "platform/platform.hpp"
 #include "setup/cache_categories.hpp"
 #include "setup/dir_size.hpp"

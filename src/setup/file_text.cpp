@@ -1,6 +1,6 @@
 #include "setup/file_text.hpp"
 
-#include "main/text.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 
 #include <system_error>

@@ -1,7 +1,7 @@
 #pragma once
 // Facts about the installed game and the graphics card.
 
-#include "main/game_paths.hpp"
+#include "common/game_paths.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "setup/junction_line.hpp"
 
-#include "main/text.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 
 #include <array>
@@ -54,6 +54,11 @@ std::expected<std::string, std::string> junction_command_line(const std::filesys
     const auto quoted_target = quoted_for_cmd(target);
     if (!quoted_target) return std::unexpected(quoted_target.error());
     return "/c mklink /J " + *quoted_link + " " + *quoted_target;
+}
+
+std::expected<void, std::string> check_junction_path(const std::filesystem::path& path) {
+    if (auto quoted = quoted_for_cmd(path); !quoted) return std::unexpected(quoted.error());
+    return {};
 }
 
 std::expected<void, std::string> run_junction_command(const std::string& command_line) {

@@ -18,6 +18,10 @@ namespace norvik::setup {
 [[nodiscard]] std::expected<std::string, std::string> junction_command_line(const std::filesystem::path& link,
                                                               const std::filesystem::path& target);
 
+// Whether cmd can take this path inside double quotes: nothing, or the same
+// error text junction_command_line would give.
+[[nodiscard]] std::expected<void, std::string> check_junction_path(const std::filesystem::path& path);
+
 // Runs cmd with that line, hidden, and waits: nothing on success, else cmd's
 // standard error (or the system's error text when cmd cannot start).
 [[nodiscard]] std::expected<void, std::string> run_junction_command(const std::string& command_line);

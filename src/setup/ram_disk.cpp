@@ -1,7 +1,7 @@
 #include "setup/ram_disk.hpp"
 
-#include "main/game_paths.hpp"
-#include "main/process_runner.hpp"
+#include "common/game_paths.hpp"
+#include "common/process_runner.hpp"
 #include "platform/platform.hpp"
 #include "setup/file_text.hpp"
 

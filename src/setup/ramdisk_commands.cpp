@@ -1,8 +1,8 @@
 // ramdisk_status, ramdisk_enable, ramdisk_disable and the start-up step that
 // re-creates a RAM disk that went away (it does not survive a reboot).
-#include "main/game_paths.hpp"
-#include "main/process_runner.hpp"
-#include "main/session_store.hpp"
+#include "common/game_paths.hpp"
+#include "common/process_runner.hpp"
+#include "common/session_store.hpp"
 #include "platform/platform.hpp"
 #include "setup/file_text.hpp"
 #include "setup/junction_line.hpp"

@@ -1,7 +1,7 @@
 // set_tweak: switches one persistent Windows tweak under HKEY_CURRENT_USER.
-#include "main/game_paths.hpp"
-#include "main/registry_values.hpp"
-#include "main/text.hpp"
+#include "common/game_paths.hpp"
+#include "common/registry_values.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 #include "setup/game_probe.hpp"
 #include "setup/gpu_preference.hpp"

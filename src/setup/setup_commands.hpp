@@ -1,7 +1,7 @@
 #pragma once
 // Page commands of game setup and storage.
 
-#include "main/command_result.hpp"
+#include "common/command_result.hpp"
 
 #include <string>
 #include <vector>

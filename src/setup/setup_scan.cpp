@@ -1,7 +1,7 @@
 // setup_scan: what the Setup tab shows before the user acts. Only reads.
-#include "main/game_paths.hpp"
-#include "main/registry_values.hpp"
-#include "main/session_store.hpp"
+#include "common/game_paths.hpp"
+#include "common/registry_values.hpp"
+#include "common/session_store.hpp"
 #include "platform/platform.hpp"
 #include "setup/cache_categories.hpp"
 #include "setup/dir_size.hpp"

@@ -1,7 +1,7 @@
 #include "shell/app_main.hpp"
 
 #include "main/dispatcher.hpp"
-#include "main/setup_hook.hpp"
+#include "main/startup_recovery.hpp"
 #include "shell/shell_app.hpp"
 
 #include <cstdio>
@@ -32,7 +32,7 @@ shell::ShellOptions options_from(int argc, char** argv) {
 int app_main(int argc, char** argv) {
     shell::AppBuilder builder;
     builder.plugin(shell::updater_plugin()).plugin(shell::process_plugin()).plugin(shell::opener_plugin());
-    builder.setup([] { setup_app(); });
+    builder.setup([] { recover_at_startup(); });
     builder.invoke_handler(invoke_handler);
 
     auto context = shell::context_on_thread(shell::context_stack_bytes, shell::build_app_context);

@@ -1,6 +1,6 @@
 #include "shell/command_channel.hpp"
 
-#include "main/json_text.hpp"
+#include "common/json_text.hpp"
 #include "shell/app_origin.hpp"
 
 #include <sodium.h>

@@ -2,7 +2,7 @@
 // Shell plugins: named groups of operations that the page may call through
 // the command channel ("plugin:<name>|<operation>"), as far as the grant admits.
 
-#include "main/command_result.hpp"
+#include "common/command_result.hpp"
 
 #include <nlohmann/json.hpp>
 

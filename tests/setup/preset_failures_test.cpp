@@ -2,7 +2,7 @@
 // was done before it; nothing is rolled back.
 #include "setup_fixture.hpp"
 
-#include "main/session_store.hpp"
+#include "common/session_store.hpp"
 #include "setup/backup_manifest.hpp"
 #include "setup/setup_commands.hpp"
 

@@ -2,7 +2,7 @@
 // the restore of the original bytes.
 #include "setup_fixture.hpp"
 
-#include "main/session_store.hpp"
+#include "common/session_store.hpp"
 #include "setup/backup_manifest.hpp"
 #include "setup/graphics_presets.hpp"
 #include "setup/setup_commands.hpp"

@@ -2,7 +2,7 @@
 // simulated cmd as cmd does, so that a line cmd would split fails here too.
 #include "setup_fixture.hpp"
 
-#include "main/session_store.hpp"
+#include "common/session_store.hpp"
 #include "platform/platform.hpp"
 #include "setup/junction_line.hpp"
 

@@ -1,7 +1,7 @@
 // The RAM disk cache: enable, status, the start-up re-creation, disable.
 #include "setup_fixture.hpp"
 
-#include "main/session_store.hpp"
+#include "common/session_store.hpp"
 #include "setup/ram_disk.hpp"
 #include "setup/setup_commands.hpp"
 

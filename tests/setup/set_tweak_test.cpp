@@ -2,8 +2,8 @@
 // next scan.
 #include "setup_fixture.hpp"
 
-#include "main/registry_values.hpp"
-#include "main/text.hpp"
+#include "common/registry_values.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 #include "setup/gpu_preference.hpp"
 #include "setup/setup_commands.hpp"

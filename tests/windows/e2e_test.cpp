@@ -1,7 +1,7 @@
 // End to end under Wine: norvik-invoke.exe against the machine that
 // winsim.exe seeds into the real (Wine) registry and user folders, with the
 // stand-in tools where the program finds them.
-#include "main/text.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 // The JSON argument is read as the command channel reads a request body (an
 // empty one stands for {}). Exits 0.
 #include "main/dispatcher.hpp"
-#include "main/json_text.hpp"
-#include "main/setup_hook.hpp"
-#include "main/text.hpp"
+#include "common/json_text.hpp"
+#include "main/startup_recovery.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 
 #include <iostream>
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args.front() == "--setup-hook") {
         args.erase(args.begin());
-        norvik::setup_app();
+        norvik::recover_at_startup();
     }
     if (args.empty()) {
         serve_stdin();

@@ -5,6 +5,6 @@ namespace norvik {
 
 // Reverts a boost left in the journal and re-creates a lost RAM disk.
 // Every failure is swallowed; always succeeds.
-void setup_app();
+void recover_at_startup();
 
 }  // namespace norvik

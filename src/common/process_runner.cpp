@@ -1,6 +1,6 @@
-#include "main/process_runner.hpp"
+#include "common/process_runner.hpp"
 
-#include "main/text.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 
 namespace norvik {

@@ -1,5 +1,5 @@
-#include "main/game_paths.hpp"
-#include "main/text.hpp"
+#include "common/game_paths.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 
 #include "../support/test_machine.hpp"

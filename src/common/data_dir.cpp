@@ -1,6 +1,6 @@
-#include "main/data_dir.hpp"
+#include "common/data_dir.hpp"
 
-#include "main/game_paths.hpp"
+#include "common/game_paths.hpp"
 #include "platform/platform.hpp"
 
 #include <system_error>

@@ -1,6 +1,6 @@
-#include "main/session_text.hpp"
+#include "common/session_text.hpp"
 
-#include "main/json_text.hpp"
+#include "common/json_text.hpp"
 
 #include <nlohmann/json.hpp>
 

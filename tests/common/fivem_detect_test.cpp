@@ -1,4 +1,4 @@
-#include "main/fivem_detect.hpp"
+#include "common/fivem_detect.hpp"
 
 #include "../support/test_machine.hpp"
 

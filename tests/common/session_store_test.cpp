@@ -1,5 +1,5 @@
-#include "main/data_dir.hpp"
-#include "main/session_store.hpp"
+#include "common/data_dir.hpp"
+#include "common/session_store.hpp"
 
 #include "../support/test_machine.hpp"
 

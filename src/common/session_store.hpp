@@ -3,7 +3,7 @@
 // Every read-change-write runs under a lock between processes
 // (session.lock in the data folder), so two writers lose no key.
 
-#include "main/session_text.hpp"
+#include "common/session_text.hpp"
 
 #include <expected>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "main/registry_values.hpp"
-#include "main/text.hpp"
+#include "common/registry_values.hpp"
+#include "common/text.hpp"
 
 #include <gtest/gtest.h>
 

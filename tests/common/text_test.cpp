@@ -1,4 +1,4 @@
-#include "main/text.hpp"
+#include "common/text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "main/setup_hook.hpp"
+#include "main/startup_recovery.hpp"
 
 #include "boost/boost_commands.hpp"
-#include "main/data_dir.hpp"
+#include "common/data_dir.hpp"
 #include "setup/setup_commands.hpp"
 
 namespace norvik {
 
-void setup_app() {
+void recover_at_startup() {
     const auto data_dir = app_data_dir();
     boost::recover_journal(data_dir);
     setup::recover_ram_disk();

@@ -1,6 +1,6 @@
-#include "main/session_store.hpp"
+#include "common/session_store.hpp"
 
-#include "main/data_dir.hpp"
+#include "common/data_dir.hpp"
 #include "platform/platform.hpp"
 
 #include <filesystem>

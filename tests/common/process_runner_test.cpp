@@ -1,4 +1,4 @@
-#include "main/process_runner.hpp"
+#include "common/process_runner.hpp"
 #include "platform/platform.hpp"
 
 #include "../support/test_machine.hpp"

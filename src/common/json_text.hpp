@@ -1,7 +1,7 @@
 #pragma once
 // The program's one JSON text writer: compact answers and JSON strings.
 
-#include "main/command_result.hpp"
+#include "common/command_result.hpp"
 
 #include <nlohmann/json.hpp>
 

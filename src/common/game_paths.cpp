@@ -1,6 +1,6 @@
-#include "main/game_paths.hpp"
+#include "common/game_paths.hpp"
 
-#include "main/registry_values.hpp"
+#include "common/registry_values.hpp"
 #include "platform/platform.hpp"
 
 #include <system_error>

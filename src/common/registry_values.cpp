@@ -1,6 +1,6 @@
-#include "main/registry_values.hpp"
+#include "common/registry_values.hpp"
 
-#include "main/text.hpp"
+#include "common/text.hpp"
 
 namespace norvik {
 

@@ -1,6 +1,6 @@
-#include "main/fivem_detect.hpp"
+#include "common/fivem_detect.hpp"
 
-#include "main/text.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
