@@ -178,21 +178,21 @@ std::vector<std::uint8_t> utf8_to_utf16le(std::string_view utf8, bool with_nul) 
     return out;
 }
 
-std::string_view trim_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t n = space_at(text, begin);
+std::string_view trim_start_space(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t n = space_at(text, 0);
         if (n == 0) break;
-        begin += n;
+        text.remove_prefix(n);
     }
-    std::size_t end = text.size();
-    while (end > begin) {
-        const std::size_t n = space_before(text, end);
-        if (n == 0) break;
-        end -= n;
-    }
-    return text.substr(begin, end - begin);
+    return text;
 }
+
+std::string_view trim_end_space(std::string_view text) {
+    while (const std::size_t n = space_before(text, text.size())) text.remove_suffix(n);
+    return text;
+}
+
+std::string_view trim_space(std::string_view text) { return trim_end_space(trim_start_space(text)); }
 
 std::vector<std::string_view> split_space(std::string_view text) {
     std::vector<std::string_view> pieces;

@@ -21,6 +21,9 @@ std::vector<std::uint8_t> utf8_to_utf16le(std::string_view utf8, bool with_nul);
 
 // Trims Unicode white space at both ends (ASCII and the common Unicode spaces).
 std::string_view trim_space(std::string_view text);
+// The same at the start only, and at the end only.
+std::string_view trim_start_space(std::string_view text);
+std::string_view trim_end_space(std::string_view text);
 // Splits at runs of white space; no piece is empty.
 std::vector<std::string_view> split_space(std::string_view text);
 // Splits into lines at '\n'; a '\r' before it is dropped; no final empty line.

@@ -76,6 +76,11 @@ TEST(WhiteSpace, TrimsAndSplitsOnUnicodeSpace) {
     EXPECT_EQ(trim_space("a\x80"), "a\x80");        // an invalid byte is not white space
     EXPECT_EQ(trim_space("\xE2\x80\x8B"), "\xE2\x80\x8B");  // zero-width space is not White_Space
     EXPECT_EQ(trim_space(" \xC2\x85 "), "");
+    EXPECT_EQ(trim_space(""), "");
+    EXPECT_EQ(trim_start_space("\xE2\x80\x83 a \xC2\xA0"), "a \xC2\xA0");
+    EXPECT_EQ(trim_end_space("\xE2\x80\x83 a \xC2\xA0"), "\xE2\x80\x83 a");
+    EXPECT_EQ(trim_start_space(" \t"), "");
+    EXPECT_EQ(trim_end_space("\x80\xA0"), "\x80\xA0");  // continuation bytes only
 
     using Pieces = std::vector<std::string_view>;
     EXPECT_EQ(split_space("  a\xE2\x80\x83" "b \t c  "), (Pieces{"a", "b", "c"}));

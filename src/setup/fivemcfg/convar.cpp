@@ -1,6 +1,6 @@
 #include "setup/fivemcfg/convar.hpp"
 
-#include "setup/fivemcfg/white_space.hpp"
+#include "common/text.hpp"
 
 #include <vector>
 
