@@ -1,5 +1,6 @@
 // tree_size and remove_tree on the host: the walk of tree_walk.hpp, with
 // files measured and removed relative to their open folder.
+#include "base/failure.hpp"
 #include "platform/platform.hpp"
 #include "platform/sim/tree_walk.hpp"
 
@@ -87,9 +88,9 @@ Result<Placed> place(const fs::path& folder) {
 
 Result<std::uint64_t> tree_size(const fs::path& folder) {
     const auto fd = sim::open_folder_nofollow(folder);
-    if (!fd) return std::unexpected(fd.error());
+    if (!fd) return failure_of(fd);
     SizeVisitor visitor;
-    if (auto walked = sim::walk_tree(*fd, visitor); !walked) return std::unexpected(walked.error());
+    NORVIK_TRY(sim::walk_tree(*fd, visitor));
     return visitor.total;
 }
 
@@ -97,12 +98,12 @@ Result<void> remove_tree(const fs::path& folder, bool keep_folder) {
     RemoveVisitor visitor;
     if (keep_folder) {
         const auto fd = sim::open_folder_nofollow(folder);
-        if (!fd) return std::unexpected(fd.error());
+        if (!fd) return failure_of(fd);
         return empty_open_folder(*fd, visitor);
     }
 
     const auto placed = place(folder);
-    if (!placed) return std::unexpected(placed.error());
+    if (!placed) return failure_of(placed);
     const int parent_fd = placed->parent_fd;
     const char* name = placed->name.c_str();
     const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
