@@ -57,7 +57,7 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Starts the program through the driver. `env` goes to the driver, which
 // passes its own environment on to the program.
-export async function launch({ machine, dataHome, env = {}, binary = program, cwd } = {}) {
+export async function launch({ machine, dataHome, env = {}, binary = program, cwd, capabilities = {} } = {}) {
   const port = await freePort();
   const driverEnv = { ...process.env, NORVIK_MACHINE: machine, XDG_DATA_HOME: dataHome,
     XDG_CACHE_HOME: path.join(dataHome, 'cache'), ...env };
@@ -67,6 +67,7 @@ export async function launch({ machine, dataHome, env = {}, binary = program, cw
   const caps = new Capabilities();
   caps.set('browserName', 'norvik');
   caps.set('webkitgtk:browserOptions', { binary, args: ['--automation'] });
+  for (const [name, value] of Object.entries(capabilities)) caps.set(name, value);
   const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
   const run = {
     driver,

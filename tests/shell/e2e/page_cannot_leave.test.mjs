@@ -7,7 +7,11 @@ import { launch, makeMachine, tempDir, invoke, waitFor } from './harness.mjs';
 
 let run;
 
-before(async () => { run = await launch({ machine: makeMachine(), dataHome: tempDir() }); });
+// The driver does not wait for loads: a script it runs while the program
+// sends the top frame back can otherwise wait for good.
+before(async () => {
+  run = await launch({ machine: makeMachine(), dataHome: tempDir(), capabilities: { pageLoadStrategy: 'none' } });
+});
 after(async () => { await run?.quit(); });
 
 function alive(pid) {
@@ -40,9 +44,16 @@ async function returnsAfter(driver, target) {
 test('window.close() from page script leaves the program running', async () => {
   const d = run.driver;
   const pid = run.programPid();
-  await d.executeScript('window.close(); setTimeout(() => window.close(), 0);');
+  // WebKit stops the page's loads when it takes a close request, so a call
+  // in flight at that moment fails with "Load failed": the calls below start
+  // once both closes have been taken.
+  await d.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    window.close();
+    setTimeout(() => { window.close(); setTimeout(done, 100); }, 0);`);
   // Each call below passes through the program's main loop after the close.
-  assert.deepEqual((await invoke(d, 'monitor_stats', {})).ok, true);
+  let stats;
+  await waitFor(async () => (stats = await invoke(d, 'monitor_stats', {})).ok, 10000);
+  assert.equal(stats.ok, true, JSON.stringify(stats));
   assert.equal(await d.executeScript('return document.readyState'), 'complete');
   assert.ok(alive(pid));
   assert.equal((await d.getAllWindowHandles()).length, 1);
