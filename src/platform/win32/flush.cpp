@@ -2,6 +2,8 @@
 // with backup semantics and write access) after a rename into it.
 #include "platform/win32/file_handles.hpp"
 
+#include "base/failure.hpp"
+
 #include <utility>
 
 namespace norvik::platform {
@@ -27,7 +29,7 @@ WritableFile::~WritableFile() {
 
 Result<WritableFile> WritableFile::create(const std::filesystem::path& path) {
     auto file = win32::open_file(path, GENERIC_WRITE, CREATE_ALWAYS);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return failure_of(file);
     return WritableFile(win32::as_value(file->release()));
 }
 
@@ -44,7 +46,7 @@ Result<void> WritableFile::flush() {
 
 Result<void> flush_folder(const std::filesystem::path& folder) {
     auto handle = win32::open_file(folder, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (!handle) return std::unexpected(handle.error());
+    if (!handle) return failure_of(handle);
     if (!::FlushFileBuffers(handle->get())) return std::unexpected(win32::last_error());
     return {};
 }
