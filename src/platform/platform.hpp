@@ -247,6 +247,11 @@ inline bool is_present(PathKind kind) { return kind != PathKind::none && kind !=
 class WritableFile {
 public:
     [[nodiscard]] static Result<WritableFile> create(const std::filesystem::path& path);
+    // A new file only its owner may read, write and run (mode 0700 whatever
+    // the umask here; the user's own folders keep others out on Windows).
+    // Fails when anything, a link included, stands at the path (O_EXCL |
+    // O_NOFOLLOW; CREATE_NEW); nothing is left behind on failure.
+    [[nodiscard]] static Result<WritableFile> create_private(const std::filesystem::path& path);
     WritableFile(WritableFile&&) noexcept;
     WritableFile& operator=(WritableFile&&) noexcept;
     ~WritableFile();
@@ -254,6 +259,8 @@ public:
     [[nodiscard]] Result<void> write(std::string_view bytes);
     // FlushFileBuffers: the data written so far is on the disk.
     [[nodiscard]] Result<void> flush();
+    // Closes the file now (CloseHandle), reporting a failure to close.
+    [[nodiscard]] Result<void> close();
 
 private:
     explicit WritableFile(std::intptr_t handle);

@@ -149,6 +149,20 @@ TEST(Win32FileWork, PathKindsAndFolderCreation) {
     EXPECT_EQ(platform::read_file(file).value_or("?"), "x");
 }
 
+TEST(Win32FileWork, PrivateFileIsAlwaysANewOne) {
+    const fs::path folder = fresh_folder("private");
+    auto file = platform::WritableFile::create_private(folder / L"installer.exe");
+    ASSERT_TRUE(file) << file.error().text;
+    ASSERT_TRUE(file->write("MZ"));
+    ASSERT_TRUE(file->flush());
+    ASSERT_TRUE(file->close());
+    EXPECT_FALSE(file->close());
+    const auto again = platform::WritableFile::create_private(folder / L"installer.exe");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().code, platform::win_error::file_exists) << again.error().text;
+    EXPECT_EQ(platform::read_file(folder / L"installer.exe").value_or("?"), "MZ");
+}
+
 TEST(Win32FileWork, DurableWritesAndFolderFlush) {
     const fs::path folder = fresh_folder("writable");
     auto file = platform::WritableFile::create(folder / L"log.txt");

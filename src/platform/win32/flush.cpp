@@ -33,6 +33,19 @@ Result<WritableFile> WritableFile::create(const std::filesystem::path& path) {
     return WritableFile(win32::as_value(file->release()));
 }
 
+// A link at the path is not followed: CREATE_NEW fails on it as on any name.
+Result<WritableFile> WritableFile::create_private(const std::filesystem::path& path) {
+    auto file = win32::open_file(path, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!file) return failure_of(file);
+    return WritableFile(win32::as_value(file->release()));
+}
+
+Result<void> WritableFile::close() {
+    if (!is_owned(handle_)) return std::unexpected(os_error(win_error::invalid_handle));
+    if (!::CloseHandle(as_handle(std::exchange(handle_, -1)))) return std::unexpected(win32::last_error());
+    return {};
+}
+
 Result<void> WritableFile::write(std::string_view bytes) {
     if (!is_owned(handle_)) return std::unexpected(os_error(win_error::invalid_handle));
     return win32::write_all(as_handle(handle_), bytes);
