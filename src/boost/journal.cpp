@@ -13,9 +13,7 @@ fs::path journal_path(const fs::path& data_dir) { return data_dir / "journal.jso
 namespace {
 
 std::expected<void, std::string> make_data_dir(const fs::path& data_dir) {
-    std::error_code ec;
-    fs::create_directories(data_dir, ec);
-    if (ec) return std::unexpected(platform::os_error(ec).text);
+    if (auto made = platform::create_folders(data_dir); !made) return std::unexpected(made.error().text);
     return {};
 }
 

@@ -80,15 +80,15 @@ void append(JournalList& journal, std::size_t length, const std::vector<Ifeo>& e
 
 void scan_gta_processes(const fs::path& folder, int depth, std::set<std::string>& names) {
     if (depth <= 0) return;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path path = it->path();
-        std::error_code status_ec;
-        if (fs::is_directory(fs::status(path, status_ec)) && !status_ec) {
+    const auto entries = platform::list_folder(folder);
+    if (!entries) return;
+    for (const platform::FolderEntry& entry : *entries) {
+        const fs::path path = folder / entry.name;
+        if (platform::target_kind(path) == platform::PathKind::folder) {
             scan_gta_processes(path, depth - 1, names);
             continue;
         }
-        const std::string name = utf8_lossy(platform::path_text(path.filename()));
+        const std::string name = utf8_lossy(platform::path_text(entry.name));
         if (name.starts_with("FiveM") && name.ends_with("GTAProcess.exe")) names.insert(name);
     }
 }

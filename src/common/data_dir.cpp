@@ -11,11 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The entry itself (links not followed) can be read.
-bool entry_readable(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    return !ec && fs::exists(status);
-}
+bool entry_readable(const fs::path& path) { return platform::is_present(platform::entry_kind(path)); }
 
 }  // namespace
 
@@ -25,11 +21,10 @@ fs::path app_data_dir() {
     const fs::path data_dir = base / "Norvik";
     const fs::path legacy = base / "Hornbeam";
 
-    std::error_code ec;
     if (!entry_readable(data_dir) && is_folder_entry(legacy)) {
-        fs::rename(legacy, data_dir, ec);
+        (void)platform::rename_path(legacy, data_dir);
     }
-    fs::create_directories(data_dir, ec);
+    (void)platform::create_folders(data_dir);
     return data_dir;
 }
 

@@ -10,15 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The entry's type with links followed; not_found on any error. A path with
-// a NUL inside names no entry (the system would cut it short at the NUL).
-fs::file_type followed_type(const fs::path& path) {
-    if (path.native().find('\0') != fs::path::string_type::npos) return fs::file_type::not_found;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (ec) return fs::file_type::not_found;
-    return status.type();
-}
 
 // Without its folder a file has no place: no path relative to the current
 // folder stands in for it.
@@ -54,15 +45,13 @@ std::optional<fs::path> find_fivem_app_dir() {
 
 }  // namespace
 
+// Links followed; an entry that cannot be read is neither.
 bool is_file_entry(const fs::path& path) {
-    const fs::file_type type = followed_type(path);
-    return type != fs::file_type::not_found && type != fs::file_type::directory &&
-           type != fs::file_type::none && type != fs::file_type::unknown;
+    const platform::PathKind kind = platform::target_kind(path);
+    return kind == platform::PathKind::file || kind == platform::PathKind::other;
 }
 
-bool is_folder_entry(const fs::path& path) {
-    return followed_type(path) == fs::file_type::directory;
-}
+bool is_folder_entry(const fs::path& path) { return platform::target_kind(path) == platform::PathKind::folder; }
 
 GamePaths discover_game_paths() {
     GamePaths paths;

@@ -1,44 +1,11 @@
 #include "common/json_text.hpp"
 
+#include "base/utf.hpp"
+
 #include <array>
-#include <cstdint>
 
 namespace norvik {
 namespace {
-
-// Length of the well-formed UTF-8 sequence at `at`, or of its ill-formed
-// start (then `valid` is false): a maximal prefix of a sequence counts as one.
-std::size_t sequence_length(std::string_view text, std::size_t at, bool& valid) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(at);
-    valid = true;
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;  // no overlong forms
-        if (lead == 0xED) high = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        valid = false;
-        return 1;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const bool in_range = at + i < text.size() &&
-                              byte(at + i) >= (i == 1 ? low : 0x80) && byte(at + i) <= (i == 1 ? high : 0xBF);
-        if (!in_range) {
-            valid = false;
-            return i;
-        }
-    }
-    return length;
-}
 
 void append_escaped(std::string& out, char c) {
     switch (c) {
@@ -70,16 +37,15 @@ std::string json_string_text(std::string_view text) {
     out += '"';
     std::size_t at = 0;
     while (at < text.size()) {
-        bool valid = true;
-        const std::size_t length = sequence_length(text, at, valid);
-        if (!valid) {
+        const Utf8Step step = decode_utf8(text, at);
+        if (!step.valid) {
             out += "\xEF\xBF\xBD";
-        } else if (length == 1) {
+        } else if (step.length == 1) {
             append_escaped(out, text[at]);
         } else {
-            out.append(text.substr(at, length));
+            out.append(text.substr(at, step.length));
         }
-        at += length;
+        at += step.length;
     }
     out += '"';
     return out;

@@ -224,6 +224,22 @@ bool is_link(const std::filesystem::path& path);
 // The root folder of a drive letter ("R:\" on Windows).
 std::filesystem::path drive_root(char letter);
 
+// What stands at a path. `unreadable`: something may stand there, but its
+// facts cannot be read (access denied, say). A path with a NUL inside names
+// nothing (the system would cut it short there).
+enum class PathKind { none, file, folder, link, other, unreadable };
+// The entry itself, a link not followed.
+PathKind entry_kind(const std::filesystem::path& path);
+// What the path leads to, links followed: a link that leads nowhere is none.
+PathKind target_kind(const std::filesystem::path& path);
+// Something stands there and its facts can be read.
+inline bool is_present(PathKind kind) { return kind != PathKind::none && kind != PathKind::unreadable; }
+
+// Creates a folder and the missing folders above it (CreateDirectoryW for
+// each); succeeds when the folder is there already, fails when a file stands
+// in the way.
+[[nodiscard]] Result<void> create_folders(const std::filesystem::path& folder);
+
 // ---- durable writes -------------------------------------------------------------
 
 // A file created or truncated for writing (CreateFileW with sharing for read,
@@ -231,6 +247,11 @@ std::filesystem::path drive_root(char letter);
 class WritableFile {
 public:
     [[nodiscard]] static Result<WritableFile> create(const std::filesystem::path& path);
+    // A new file only its owner may read, write and run (mode 0700 whatever
+    // the umask here; the user's own folders keep others out on Windows).
+    // Fails when anything, a link included, stands at the path (O_EXCL |
+    // O_NOFOLLOW; CREATE_NEW); nothing is left behind on failure.
+    [[nodiscard]] static Result<WritableFile> create_private(const std::filesystem::path& path);
     WritableFile(WritableFile&&) noexcept;
     WritableFile& operator=(WritableFile&&) noexcept;
     ~WritableFile();
@@ -238,6 +259,8 @@ public:
     [[nodiscard]] Result<void> write(std::string_view bytes);
     // FlushFileBuffers: the data written so far is on the disk.
     [[nodiscard]] Result<void> flush();
+    // Closes the file now (CloseHandle), reporting a failure to close.
+    [[nodiscard]] Result<void> close();
 
 private:
     explicit WritableFile(std::intptr_t handle);

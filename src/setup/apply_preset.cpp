@@ -1,6 +1,7 @@
 // apply_preset and apply_auto_budget: write graphics values into the game's
 // settings file and fivem.cfg, backing each file up before its first rewrite.
 #include "common/game_paths.hpp"
+#include "base/failure.hpp"
 #include "common/session_store.hpp"
 #include "platform/platform.hpp"
 #include "setup/backup_manifest.hpp"
@@ -41,7 +42,7 @@ std::string assignment(std::string_view kind, const Setting& setting) {
 
 Step note_backup(const fs::path& folder, const fs::path& file, PresetReport& report) {
     const auto made = backup_file(folder, file);
-    if (!made) return std::unexpected(made.error());
+    if (!made) return failure_of(made);
     if (*made) report.backed_up.push_back(platform::path_text(file));
     return {};
 }
@@ -50,7 +51,7 @@ Step apply_xml_settings(const fs::path& file, std::span<const Setting> settings,
                         const fs::path& folder, PresetReport& report) {
     auto text = read_file_utf8(file);
     if (!text) return std::unexpected("settings.xml: " + text.error());
-    if (auto backed = note_backup(folder, file, report); !backed) return backed;
+    NORVIK_TRY(note_backup(folder, file, report));
 
     for (const Setting& setting : settings) {
         auto edit = gtaxml::xml_set_setting(*text, setting.first, setting.second);
@@ -62,26 +63,21 @@ Step apply_xml_settings(const fs::path& file, std::span<const Setting> settings,
     return {};
 }
 
-bool nothing_at(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    return status.type() == fs::file_type::not_found;
-}
+bool nothing_at(const fs::path& path) { return platform::entry_kind(path) == platform::PathKind::none; }
 
 // Without a CitizenFX folder (no APPDATA) the file has no place: skipped.
 Step apply_cfg_convars(const fs::path& file, std::span<const Setting> convars,
                        const fs::path& folder, PresetReport& report) {
     if (file.empty()) return {};
     std::string text;
-    std::error_code ec;
-    if (fs::is_regular_file(fs::status(file, ec))) {
+    if (platform::target_kind(file) == platform::PathKind::file) {
         auto read = read_file_utf8(file);
-        if (!read) return std::unexpected(read.error());
+        if (!read) return failure_of(read);
         text = std::move(*read);
-        if (auto backed = note_backup(folder, file, report); !backed) return backed;
+        NORVIK_TRY(note_backup(folder, file, report));
     } else if (nothing_at(file)) {
         // The restore removes what the program created.
-        if (auto noted = note_created(folder, file); !noted) return noted;
+        NORVIK_TRY(note_created(folder, file));
     }
 
     for (const Setting& convar : convars) {
@@ -89,7 +85,7 @@ Step apply_cfg_convars(const fs::path& file, std::span<const Setting> convars,
         text = fivemcfg::cfg_set_convar(text, convar.first, convar.second);
         report.changed.push_back(assignment("convar", convar));
     }
-    fs::create_directories(file.parent_path(), ec);
+    (void)platform::create_folders(file.parent_path());
     if (auto written = write_file_bytes(file, text); !written)
         return std::unexpected("fivem.cfg write: " + written.error());
     return {};

@@ -1,6 +1,8 @@
 #include "setup/backup_manifest.hpp"
 
+#include "base/failure.hpp"
 #include "common/data_dir.hpp"
+#include "common/json_text.hpp"
 #include "platform/platform.hpp"
 #include "setup/file_text.hpp"
 
@@ -43,9 +45,7 @@ std::expected<void, std::string> write_manifest(const fs::path& folder,
 namespace {
 
 std::expected<BackupManifest, std::string> manifest_in(const fs::path& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(os_error_text(ec));
+    if (auto made = platform::create_folders(folder); !made) return std::unexpected(made.error().text);
     return load_manifest(folder);
 }
 
@@ -59,31 +59,6 @@ BackupManifest load_manifest(const fs::path& folder) {
     return parse_manifest(*text).value_or(BackupManifest{});
 }
 
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                    out += escape;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
-
 std::string manifest_text(const BackupManifest& manifest) {
     if (manifest.empty()) return "{}";
     std::string text = "{\n";
@@ -91,7 +66,7 @@ std::string manifest_text(const BackupManifest& manifest) {
     for (const auto& [path, copy] : manifest) {
         if (!first) text += ",\n";
         first = false;
-        text += "  " + json_string(path) + ": " + json_string(copy);
+        text += "  " + json_string_text(path) + ": " + json_string_text(copy);
     }
     text += "\n}";
     return text;
@@ -108,7 +83,7 @@ std::string backup_file_name(const fs::path& path) {
 
 std::expected<bool, std::string> backup_file(const fs::path& folder, const fs::path& path) {
     auto manifest = manifest_in(folder);
-    if (!manifest) return std::unexpected(manifest.error());
+    if (!manifest) return failure_of(manifest);
     const std::string key = platform::path_text(path);
     if (manifest->contains(key)) return false;
 
@@ -124,7 +99,7 @@ std::expected<bool, std::string> backup_file(const fs::path& folder, const fs::p
 
 std::expected<void, std::string> note_created(const fs::path& folder, const fs::path& path) {
     auto manifest = manifest_in(folder);
-    if (!manifest) return std::unexpected(manifest.error());
+    if (!manifest) return failure_of(manifest);
     const std::string key = platform::path_text(path);
     if (manifest->contains(key)) return {};
     (*manifest)[key] = std::string(created_entry);

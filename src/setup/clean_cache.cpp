@@ -32,8 +32,7 @@ CommandResult clean_cache(const std::vector<std::string>& ids) {
         if (!category.safe || !requested(ids, category.id)) continue;
         const auto folder = cache_contents_folder(*paths.fivem_app_dir, category);
         if (!folder) continue;
-        std::error_code ec;
-        if (!fs::is_directory(fs::status(*folder, ec))) continue;
+        if (platform::target_kind(*folder) != platform::PathKind::folder) continue;
         freed_bytes += dir_size(*folder);
         // Failures leave entries behind; the size counts them all the same.
         (void)platform::remove_tree(*folder, /*keep_folder=*/true);

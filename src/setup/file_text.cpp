@@ -3,23 +3,15 @@
 #include "common/text.hpp"
 #include "platform/platform.hpp"
 
-#include <system_error>
+#include <utility>
 
 namespace norvik::setup {
 
-std::string os_error_text(const std::error_code& ec) { return platform::os_error(ec).text; }
-
-std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path) {
+std::expected<std::string, std::string> read_file_utf8(const std::filesystem::path& path) {
     auto bytes = platform::read_file(path);
     if (!bytes) return std::unexpected(bytes.error().text);
-    return std::move(*bytes);
-}
-
-std::expected<std::string, std::string> read_file_utf8(const std::filesystem::path& path) {
-    auto bytes = read_file_bytes(path);
-    if (!bytes) return bytes;
     if (!is_valid_utf8(*bytes)) return std::unexpected(std::string(invalid_utf8_text));
-    return bytes;
+    return std::move(*bytes);
 }
 
 std::expected<void, std::string> write_file_bytes(const std::filesystem::path& path,

@@ -1,5 +1,6 @@
 #include "setup/junction_line.hpp"
 
+#include "base/failure.hpp"
 #include "common/text.hpp"
 #include "platform/platform.hpp"
 
@@ -50,14 +51,14 @@ std::expected<std::string, std::string> quoted_for_cmd(const std::filesystem::pa
 std::expected<std::string, std::string> junction_command_line(const std::filesystem::path& link,
                                                               const std::filesystem::path& target) {
     const auto quoted_link = quoted_for_cmd(link);
-    if (!quoted_link) return std::unexpected(quoted_link.error());
+    if (!quoted_link) return failure_of(quoted_link);
     const auto quoted_target = quoted_for_cmd(target);
-    if (!quoted_target) return std::unexpected(quoted_target.error());
+    if (!quoted_target) return failure_of(quoted_target);
     return "/c mklink /J " + *quoted_link + " " + *quoted_target;
 }
 
 std::expected<void, std::string> check_junction_path(const std::filesystem::path& path) {
-    if (auto quoted = quoted_for_cmd(path); !quoted) return std::unexpected(quoted.error());
+    NORVIK_TRY(quoted_for_cmd(path));
     return {};
 }
 

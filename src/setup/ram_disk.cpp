@@ -1,5 +1,6 @@
 #include "setup/ram_disk.hpp"
 
+#include "base/failure.hpp"
 #include "common/game_paths.hpp"
 #include "common/process_runner.hpp"
 #include "platform/platform.hpp"
@@ -14,11 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool entry_readable(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    return !ec && fs::exists(status);
-}
+bool entry_readable(const fs::path& path) { return platform::is_present(platform::target_kind(path)); }
 
 }  // namespace
 
@@ -68,11 +65,10 @@ std::expected<void, std::string> create_ram_disk(std::string_view letter, std::u
     const std::string format = "/fs:ntfs /q /y /v:" + std::string(ramdisk_label);
     const auto attached = run_hidden("imdisk", {"-a", "-s", std::to_string(size_mb) + "M", "-m",
                                                 std::string(letter) + ":", "-p", format});
-    if (!attached) return std::unexpected(attached.error());
+    if (!attached) return failure_of(attached);
 
-    std::error_code ec;
-    fs::create_directories(ram_disk_cache_folder(letter), ec);
-    if (ec) return std::unexpected(os_error_text(ec));
+    if (auto made = platform::create_folders(ram_disk_cache_folder(letter)); !made)
+        return std::unexpected(made.error().text);
     return {};
 }
 

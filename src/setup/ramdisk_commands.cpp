@@ -1,6 +1,7 @@
 // ramdisk_status, ramdisk_enable, ramdisk_disable and the start-up step that
 // re-creates a RAM disk that went away (it does not survive a reboot).
 #include "common/game_paths.hpp"
+#include "base/failure.hpp"
 #include "common/process_runner.hpp"
 #include "common/session_store.hpp"
 #include "platform/platform.hpp"
@@ -17,10 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_real_folder(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(fs::status(path, ec)) && !platform::is_link(path);
-}
+bool is_real_folder(const fs::path& path) { return platform::entry_kind(path) == platform::PathKind::folder; }
 
 bool ramdisk_flag_on() { return session_get("ramdisk") == "1"; }
 
@@ -38,7 +36,7 @@ std::expected<void, std::string> clear_server_cache(const fs::path& path) {
 
 // The letter first: a crash between the two leaves the flag off.
 std::expected<void, std::string> store_enabled(const std::string& letter) {
-    if (auto stored = session_set("ramdisk_letter", letter); !stored) return stored;
+    NORVIK_TRY(session_set("ramdisk_letter", letter));
     return session_set("ramdisk", "1");
 }
 
@@ -115,10 +113,8 @@ CommandResult ramdisk_disable() {
     const GamePaths paths = discover_game_paths();
     if (paths.fivem_app_dir) {
         const fs::path server_cache = server_cache_path(*paths.fivem_app_dir);
-        std::error_code ec;
         if (platform::is_link(server_cache)) (void)platform::remove_file(server_cache);
-        fs::create_directories(server_cache, ec);
-        if (ec) return command_failed(os_error_text(ec));
+        if (auto made = platform::create_folders(server_cache); !made) return command_failed(made.error().text);
     }
 
     const auto stored = session_get("ramdisk_letter");
@@ -135,9 +131,7 @@ void recover_ram_disk() {
     if (!stored || stored->empty()) return;
     const std::string letter = first_character(*stored);
 
-    std::error_code ec;
-    const fs::file_status root = fs::status(ram_disk_root(letter), ec);
-    if (!ec && fs::exists(root)) return;
+    if (platform::is_present(platform::target_kind(ram_disk_root(letter)))) return;
     (void)create_ram_disk(letter, ram_disk_size_mb());
 }
 

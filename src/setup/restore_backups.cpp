@@ -22,8 +22,7 @@ bool is_plain_file_name(const std::string& name) {
 bool restore_one(const fs::path& folder, const std::string& target, const std::string& copy) {
     if (!is_plain_file_name(copy)) return false;
     const fs::path source = folder / platform::to_path(copy);
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::status(source, ec))) return false;
+    if (platform::target_kind(source) != platform::PathKind::file) return false;
     return platform::copy_file(source, platform::to_path(target)).has_value();
 }
 
@@ -31,16 +30,14 @@ bool restore_one(const fs::path& folder, const std::string& target, const std::s
 // Only a plain file is removed; true when none stands at the path now.
 bool remove_created(const std::string& target) {
     const fs::path path = platform::to_path(target);
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(status)) return true;
-    if (!fs::is_regular_file(status)) return false;
+    const platform::PathKind kind = platform::entry_kind(path);
+    if (!platform::is_present(kind)) return true;
+    if (kind != platform::PathKind::file) return false;
     return platform::remove_file(path).has_value();
 }
 
 bool is_file_entry_at(const std::string& target) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(platform::to_path(target), ec));
+    return platform::entry_kind(platform::to_path(target)) == platform::PathKind::file;
 }
 
 }  // namespace

@@ -86,9 +86,7 @@ Json tweak_entries(const GamePaths& paths) {
 bool fivem_found(const GamePaths& paths) {
     if (paths.fivem_app_dir) return true;
     if (paths.settings_kind != "none") return true;
-    std::error_code ec;
-    const fs::file_status status = fs::status(paths.fivem_cfg, ec);
-    return !ec && fs::exists(status);
+    return platform::is_present(platform::target_kind(paths.fivem_cfg));
 }
 
 }  // namespace

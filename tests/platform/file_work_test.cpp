@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <thread>
 
@@ -74,6 +76,32 @@ TEST(FileWork, CopyReplacesAnExistingTargetAndRenameNeverDoes) {
 
     ASSERT_TRUE(platform::remove_file(dir.path() / "moved"));
     EXPECT_EQ(platform::remove_file(dir.path() / "moved").error().code, platform::win_error::file_not_found);
+}
+
+// Whatever the umask, a private file is its owner's alone; nothing that
+// already stands at the name, a link leading nowhere included, is written
+// through or replaced.
+TEST(FileWork, PrivateFileIsNewAndTheOwnersAlone) {
+    norvik::test::TempDir dir;
+    const mode_t saved = ::umask(0777);
+    auto file = platform::WritableFile::create_private(dir.path() / "installer");
+    ::umask(saved);
+    ASSERT_TRUE(file) << file.error().text;
+    ASSERT_TRUE(file->write("bytes"));
+    ASSERT_TRUE(file->flush());
+    ASSERT_TRUE(file->close());
+    EXPECT_FALSE(file->close()) << "a closed file cannot be closed again";
+    EXPECT_EQ(fs::status(dir.path() / "installer").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(platform::read_file(dir.path() / "installer").value_or("?"), "bytes");
+
+    fs::create_symlink(dir.path() / "elsewhere", dir.path() / "dangling");
+    for (const char* taken : {"installer", "dangling"}) {
+        const auto again = platform::WritableFile::create_private(dir.path() / taken);
+        ASSERT_FALSE(again) << taken;
+        EXPECT_EQ(again.error().code, platform::win_error::file_exists) << again.error().text;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "elsewhere")));
+    EXPECT_EQ(platform::read_file(dir.path() / "installer").value_or("?"), "bytes");
 }
 
 TEST(FileWork, LockExcludesASecondHolderUntilReleased) {

@@ -1,5 +1,5 @@
 // Known folders, environment, memory, the standby purge and timer counters,
-// links and drive roots of the simulated machine.
+// links, path kinds, folder creation and drive roots of the simulated machine.
 #include "../support/test_machine.hpp"
 
 #include "platform/platform.hpp"
@@ -116,6 +116,52 @@ TEST(MachineFacts, LinksAreSymbolicLinksNotFollowed) {
     EXPECT_FALSE(platform::is_link(folder));
     EXPECT_FALSE(platform::is_link(dir.path() / "file"));
     EXPECT_FALSE(platform::is_link(dir.path() / "missing"));
+}
+
+TEST(MachineFacts, PathKindsWithAndWithoutFollowingLinks) {
+    using Kind = platform::PathKind;
+    norvik::test::TempDir dir;
+    const fs::path folder = dir.path() / "folder";
+    fs::create_directories(folder);
+    norvik::test::write_file(dir.path() / "file", "x");
+    fs::create_directory_symlink(folder, dir.path() / "to_folder");
+    fs::create_symlink(dir.path() / "file", dir.path() / "to_file");
+    fs::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+    struct Case {
+        fs::path path;
+        Kind entry;
+        Kind target;
+    };
+    const Case cases[] = {
+        {folder, Kind::folder, Kind::folder},
+        {dir.path() / "file", Kind::file, Kind::file},
+        {dir.path() / "to_folder", Kind::link, Kind::folder},
+        {dir.path() / "to_file", Kind::link, Kind::file},
+        {dir.path() / "dangling", Kind::link, Kind::none},
+        {dir.path() / "missing", Kind::none, Kind::none},
+        {dir.path() / "file" / "below", Kind::none, Kind::none},
+        {dir.path() / std::string("file\0tail", 9), Kind::none, Kind::none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::entry_kind(c.path), c.entry) << c.path;
+        EXPECT_EQ(platform::target_kind(c.path), c.target) << c.path;
+    }
+    EXPECT_TRUE(platform::is_present(Kind::link));
+    EXPECT_FALSE(platform::is_present(Kind::unreadable));
+}
+
+TEST(MachineFacts, CreateFoldersMakesTheMissingOnesAndStopsAtAFile) {
+    norvik::test::TempDir dir;
+    const fs::path deep = dir.path() / "a" / "b c" / "\xc3\xa6";
+    ASSERT_TRUE(platform::create_folders(deep));
+    EXPECT_EQ(platform::entry_kind(deep), platform::PathKind::folder);
+    EXPECT_TRUE(platform::create_folders(deep)) << "a folder already there is fine";
+    norvik::test::write_file(dir.path() / "file", "x");
+    const auto blocked = platform::create_folders(dir.path() / "file" / "sub");
+    ASSERT_FALSE(blocked);
+    EXPECT_FALSE(blocked.error().text.empty());
+    EXPECT_FALSE(platform::create_folders(dir.path() / "file"));
+    EXPECT_EQ(platform::read_file(dir.path() / "file").value_or("?"), "x");
 }
 
 TEST(MachineFacts, DriveLettersMapIntoTheMachineFolder) {

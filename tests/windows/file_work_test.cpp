@@ -118,6 +118,51 @@ TEST(Win32FileWork, ListingGivesKindsSizesAndUtf8Names) {
     EXPECT_FALSE(platform::list_folder(folder / L"missing"));
 }
 
+TEST(Win32FileWork, PathKindsAndFolderCreation) {
+    using Kind = platform::PathKind;
+    const fs::path folder = fresh_folder("kinds");
+    const fs::path file = folder / platform::to_path("f \xc3\xa6.txt");
+    ASSERT_TRUE(platform::replace_file(file, "x"));
+    const fs::path deep = folder / L"a" / L"b c" / platform::to_path("\xe6\x97\xa5");
+    const auto made = platform::create_folders(deep);
+    ASSERT_TRUE(made) << made.error().text;
+    EXPECT_TRUE(platform::create_folders(deep)) << "a folder already there is fine";
+    struct Case {
+        fs::path path;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {deep, Kind::folder},
+        {file, Kind::file},
+        {folder / L"missing", Kind::none},
+        {folder / L"missing" / L"below", Kind::none},
+        {folder / std::wstring(L"f\0tail", 6), Kind::none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::entry_kind(c.path), c.kind) << c.path;
+        EXPECT_EQ(platform::target_kind(c.path), c.kind) << c.path;
+    }
+    const auto blocked = platform::create_folders(file / L"sub");
+    ASSERT_FALSE(blocked);
+    EXPECT_FALSE(blocked.error().text.empty());
+    EXPECT_FALSE(platform::create_folders(file));
+    EXPECT_EQ(platform::read_file(file).value_or("?"), "x");
+}
+
+TEST(Win32FileWork, PrivateFileIsAlwaysANewOne) {
+    const fs::path folder = fresh_folder("private");
+    auto file = platform::WritableFile::create_private(folder / L"installer.exe");
+    ASSERT_TRUE(file) << file.error().text;
+    ASSERT_TRUE(file->write("MZ"));
+    ASSERT_TRUE(file->flush());
+    ASSERT_TRUE(file->close());
+    EXPECT_FALSE(file->close());
+    const auto again = platform::WritableFile::create_private(folder / L"installer.exe");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().code, platform::win_error::file_exists) << again.error().text;
+    EXPECT_EQ(platform::read_file(folder / L"installer.exe").value_or("?"), "MZ");
+}
+
 TEST(Win32FileWork, DurableWritesAndFolderFlush) {
     const fs::path folder = fresh_folder("writable");
     auto file = platform::WritableFile::create(folder / L"log.txt");

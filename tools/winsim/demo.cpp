@@ -3,6 +3,8 @@
 // files, and the CitizenFX folder with the two game files.
 #include "manager.hpp"
 
+#include "base/utf.hpp"
+
 #include "platform/sim/registry_store.hpp"
 
 #include <array>
@@ -60,7 +62,7 @@ std::string install_fivem(const sim::Machine& machine, const fs::path& fivem) {
         registry = sim::normalized_registry(std::move(registry));
         nlohmann::json& key =
             sim::create_key(registry["HKEY_CURRENT_USER"], sim::split_key_path("SOFTWARE\\CitizenFX\\FiveM"));
-        sim::set_value(key, "Last Run Location", 1, sim::utf16le_with_nul(fivem.string()));
+        sim::set_value(key, "Last Run Location", 1, utf8_to_utf16le(fivem.string(), true));
     });
     return {};
 }

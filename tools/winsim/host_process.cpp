@@ -1,5 +1,7 @@
 #include "host_process.hpp"
 
+#include "base/ascii_case.hpp"
+
 #include "platform/sim/registry_store.hpp"
 
 #include <filesystem>
@@ -20,7 +22,7 @@ namespace {
 
 bool is_presentmon_name(const std::filesystem::path& program) {
     const std::string name = program.filename().string();
-    return sim::equal_ignoring_case(name, "PresentMon.exe") || sim::equal_ignoring_case(name, "PresentMon");
+    return equals_ignoring_ascii_case(name, "PresentMon.exe") || equals_ignoring_ascii_case(name, "PresentMon");
 }
 
 }  // namespace

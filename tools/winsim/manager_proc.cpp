@@ -1,5 +1,6 @@
 // `winsim proc start|stop|list`: the simulated processes of processes.json.
 #include "manager.hpp"
+#include "base/ascii_case.hpp"
 #include "processes.hpp"
 
 #include "platform/sim/registry_store.hpp"
@@ -77,7 +78,7 @@ int stop(const sim::Machine& machine, const Args& args) {
         std::size_t removed = 0;
         for (const json& entry : state["processes"]) {
             const bool match = entry.is_object() && entry.contains("image") && entry["image"].is_string() &&
-                               sim::equal_ignoring_case(entry["image"].get<std::string>(), image);
+                               equals_ignoring_ascii_case(entry["image"].get<std::string>(), image);
             if (match) {
                 ++removed;
             } else {

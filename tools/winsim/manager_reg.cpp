@@ -2,6 +2,8 @@
 // writes under HKEY_LOCAL_MACHINE whether or not the user is an administrator.
 #include "manager.hpp"
 
+#include "base/utf.hpp"
+
 #include "platform/platform.hpp"
 #include "platform/sim/registry_store.hpp"
 
@@ -65,11 +67,11 @@ std::optional<std::vector<std::uint8_t>> encode(std::uint32_t type, const Args& 
         case reg_type::sz:
         case reg_type::expand_sz:
             if (values.size() != 1) return std::nullopt;
-            return sim::utf16le_with_nul(values[0]);
+            return utf8_to_utf16le(values[0], true);
         case reg_type::multi_sz: {
             std::vector<std::uint8_t> bytes;
             for (const std::string& value : values) {
-                const std::vector<std::uint8_t> one = sim::utf16le_with_nul(value);
+                const std::vector<std::uint8_t> one = utf8_to_utf16le(value, true);
                 bytes.insert(bytes.end(), one.begin(), one.end());
             }
             bytes.push_back(0);
@@ -126,10 +128,10 @@ std::string decoded(std::uint32_t type, const std::vector<std::uint8_t>& data) {
     switch (type) {
         case reg_type::sz:
         case reg_type::expand_sz:
-            return strip_trailing_nuls(sim::utf8_from_utf16le(data));
+            return strip_trailing_nuls(utf16le_to_utf8(data));
         case reg_type::multi_sz: {
             std::string out;
-            for (const char c : strip_trailing_nuls(sim::utf8_from_utf16le(data))) {
+            for (const char c : strip_trailing_nuls(utf16le_to_utf8(data))) {
                 out += c == '\0' ? std::string("\\0") : std::string(1, c);
             }
             return out;

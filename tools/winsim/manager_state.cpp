@@ -56,11 +56,11 @@ int state_command(const sim::Machine& machine, const Args& args) {
     json state = json::object();
     {
         sim::MachineLock lock(machine);
-        for (const auto& [member, file] : state_files) state[member] = machine.load_unlocked(file);
+        for (const auto& [member, file] : state_files) state[member] = machine.load(file);
         state["tools_log"] = tool_log(machine);
 #ifdef _WIN32
         state["registry"] = host_registry_state();
-        state["junctions"] = machine.load_unlocked("junctions.json");
+        state["junctions"] = machine.load("junctions.json");
 #endif
     }
     const std::string text = state.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

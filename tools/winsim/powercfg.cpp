@@ -4,6 +4,7 @@
 // case. Errors go to standard output with exit code 1. No option needs an
 // administrator here.
 #include "powercfg_state.hpp"
+#include "base/ascii_case.hpp"
 #include "platform/sim/registry_store.hpp"
 #include "tools.hpp"
 
@@ -120,7 +121,7 @@ Outcome list_schemes(json& config) {
     const std::string active = text_of(config, "active");
     for (const json& scheme : config.value("schemes", json::array())) {
         out += "Power Scheme GUID: " + text_of(scheme, "guid") + "  (" + text_of(scheme, "name") + ")";
-        if (sim::equal_ignoring_case(text_of(scheme, "guid"), active)) out += " *";
+        if (equals_ignoring_ascii_case(text_of(scheme, "guid"), active)) out += " *";
         out += "\r\n";
     }
     return {0, out};
@@ -165,8 +166,8 @@ Outcome query(json& config, const Args& args) {
 Outcome attributes(json& config, const Args& args) {
     if (args.size() != 4) return fail(invalid_parameters);
     const std::string flag = args[3];
-    const bool hide = sim::equal_ignoring_case(flag, "+ATTRIB_HIDE");
-    if (!hide && !sim::equal_ignoring_case(flag, "-ATTRIB_HIDE")) return fail(invalid_parameters);
+    const bool hide = equals_ignoring_ascii_case(flag, "+ATTRIB_HIDE");
+    if (!hide && !equals_ignoring_ascii_case(flag, "-ATTRIB_HIDE")) return fail(invalid_parameters);
     Outcome failure;
     json* setting = setting_or_fail(config, args, 1, failure);
     if (setting == nullptr) return failure;

@@ -1,5 +1,7 @@
 #include "powercfg_state.hpp"
 
+#include "base/ascii_case.hpp"
+
 #include "platform/sim/registry_store.hpp"
 
 #include <cctype>
@@ -25,8 +27,8 @@ json* find_named(json* array, std::string_view name) {
     if (array == nullptr || !array->is_array()) return nullptr;
     for (json& element : *array) {
         if (!element.is_object()) continue;
-        if (sim::equal_ignoring_case(text_of(element, "guid"), name) ||
-            sim::equal_ignoring_case(text_of(element, "alias"), name)) {
+        if (equals_ignoring_ascii_case(text_of(element, "guid"), name) ||
+            equals_ignoring_ascii_case(text_of(element, "alias"), name)) {
             return &element;
         }
     }
@@ -75,7 +77,7 @@ bool is_guid(std::string_view text) {
 }
 
 json* find_scheme(json& config, std::string_view name) {
-    if (sim::equal_ignoring_case(name, "SCHEME_CURRENT")) {
+    if (equals_ignoring_ascii_case(name, "SCHEME_CURRENT")) {
         const std::string active = text_of(config, "active");
         return active.empty() ? nullptr : find_named(member(config, "schemes"), active);
     }

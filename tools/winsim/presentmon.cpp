@@ -8,6 +8,7 @@
 // pid); -stop_existing_session ends that one first, without it a second
 // PresentMon refuses to start.
 #include "host_process.hpp"
+#include "base/ascii_case.hpp"
 #include "presentmon_csv.hpp"
 #include "presentmon_options.hpp"
 #include "processes.hpp"
@@ -64,7 +65,7 @@ std::optional<SimProcess> find_process(const std::vector<SimProcess>& processes,
                                        const std::optional<SimProcess>& captured, const std::string& image) {
     for (const SimProcess& process : processes) {
         const bool match = captured ? process.pid == captured->pid
-                                    : sim::equal_ignoring_case(process.image, image);
+                                    : equals_ignoring_ascii_case(process.image, image);
         if (match) return process;
     }
     return std::nullopt;

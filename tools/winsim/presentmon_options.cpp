@@ -1,5 +1,7 @@
 #include "presentmon_options.hpp"
 
+#include "base/ascii_case.hpp"
+
 #include "platform/sim/registry_store.hpp"
 
 #include <optional>
@@ -23,14 +25,14 @@ std::expected<PresentMonOptions, std::string> parse_presentmon_options(const Arg
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::optional<std::string_view> name = flag_name(args[i]);
         if (!name) return std::unexpected("error: unexpected argument: " + args[i]);
-        if (sim::equal_ignoring_case(*name, "process_name")) {
+        if (equals_ignoring_ascii_case(*name, "process_name")) {
             if (i + 1 >= args.size()) return std::unexpected("error: -process_name needs a name");
             options.process_name = args[++i];
-        } else if (sim::equal_ignoring_case(*name, "output_stdout")) {
+        } else if (equals_ignoring_ascii_case(*name, "output_stdout")) {
             options.output_stdout = true;
-        } else if (sim::equal_ignoring_case(*name, "stop_existing_session")) {
+        } else if (equals_ignoring_ascii_case(*name, "stop_existing_session")) {
             options.stop_existing_session = true;
-        } else if (sim::equal_ignoring_case(*name, "terminate_on_proc_exit")) {
+        } else if (equals_ignoring_ascii_case(*name, "terminate_on_proc_exit")) {
             options.terminate_on_proc_exit = true;
         } else {
             return std::unexpected("error: unrecognized argument: " + args[i]);

@@ -1,5 +1,7 @@
 #include "sc_services.hpp"
 
+#include "base/ascii_case.hpp"
+
 #include "platform/sim/registry_store.hpp"
 
 #include <chrono>
@@ -31,7 +33,7 @@ json* find_service(json& config, std::string_view name) {
         if (!entry.is_object()) continue;
         const auto it = entry.find("name");
         if (it != entry.end() && it->is_string() &&
-            sim::equal_ignoring_case(it->get<std::string>(), name)) {
+            equals_ignoring_ascii_case(it->get<std::string>(), name)) {
             return &entry;
         }
     }

@@ -2,6 +2,8 @@
 // adapters with their video memory, and the Windows tweak values.
 #include "tools.hpp"
 
+#include "base/utf.hpp"
+
 #include "platform/platform.hpp"
 #include "platform/sim/registry_store.hpp"
 
@@ -33,7 +35,7 @@ json& key_at(json& registry, const char* hive, const std::string& path) {
 }
 
 void set_text(json& key, const std::string& name, const std::string& text) {
-    sim::set_value(key, name, reg_type::sz, sim::utf16le_with_nul(text));
+    sim::set_value(key, name, reg_type::sz, utf8_to_utf16le(text, true));
 }
 
 void set_dword(json& key, const std::string& name, std::uint32_t number) {

@@ -1,6 +1,7 @@
 // tasklist of the simulated machine: the processes of processes.json as CSV,
 // optionally filtered by image name ("IMAGENAME eq FiveM*"), like the real tool.
 #include "processes.hpp"
+#include "base/ascii_case.hpp"
 #include "tools.hpp"
 
 #include "platform/sim/registry_store.hpp"
@@ -58,9 +59,9 @@ std::vector<std::string> words(const std::string& text) {
 // "IMAGENAME eq|ne PATTERN"; other fields are not simulated.
 std::optional<ImageFilter> parse_filter(const std::string& text) {
     const std::vector<std::string> pieces = words(text);
-    if (pieces.size() != 3 || !sim::equal_ignoring_case(pieces[0], "IMAGENAME")) return std::nullopt;
-    if (sim::equal_ignoring_case(pieces[1], "eq")) return ImageFilter{true, pieces[2]};
-    if (sim::equal_ignoring_case(pieces[1], "ne")) return ImageFilter{false, pieces[2]};
+    if (pieces.size() != 3 || !equals_ignoring_ascii_case(pieces[0], "IMAGENAME")) return std::nullopt;
+    if (equals_ignoring_ascii_case(pieces[1], "eq")) return ImageFilter{true, pieces[2]};
+    if (equals_ignoring_ascii_case(pieces[1], "ne")) return ImageFilter{false, pieces[2]};
     return std::nullopt;
 }
 
@@ -70,9 +71,9 @@ bool matches(const ImageFilter& filter, const std::string& image) {
     bool hit = false;
     if (!pattern.empty() && pattern.back() == '*') {
         const std::size_t length = pattern.size() - 1;
-        hit = image.size() >= length && sim::equal_ignoring_case(image.substr(0, length), pattern.substr(0, length));
+        hit = image.size() >= length && equals_ignoring_ascii_case(image.substr(0, length), pattern.substr(0, length));
     } else {
-        hit = sim::equal_ignoring_case(image, pattern);
+        hit = equals_ignoring_ascii_case(image, pattern);
     }
     return hit == filter.equal;
 }
@@ -112,7 +113,7 @@ int tasklist_main(const sim::Machine& machine, const Args& args) {
             const std::string& value = args[++i];
             if (option == "fo") {
                 // Only the CSV format is simulated.
-                if (!sim::equal_ignoring_case(value, "CSV")) return invalid_option(value);
+                if (!equals_ignoring_ascii_case(value, "CSV")) return invalid_option(value);
                 options.csv = true;
             } else if (auto filter = parse_filter(value)) {
                 options.filters.push_back(std::move(*filter));

@@ -1,6 +1,7 @@
 // Long-lived children with a piped standard output (the frame-time reader's
 // PresentMon).
 #include "platform/platform.hpp"
+#include "base/failure.hpp"
 #include "platform/sim/spawn.hpp"
 
 #include <signal.h>
@@ -92,7 +93,7 @@ Result<SpawnedChild> spawn_with_output(const std::filesystem::path& program,
                                        std::span<const std::string> args) {
     using sim_detail::Stream;
     auto spawned = sim_detail::spawn_process(program, args, Stream::inherit, Stream::pipe, Stream::null_device);
-    if (!spawned) return std::unexpected(spawned.error());
+    if (!spawned) return failure_of(spawned);
     return SpawnedChild{ChildProcess(spawned->pid), OutputStream(spawned->out)};
 }
 

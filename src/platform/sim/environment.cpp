@@ -1,6 +1,7 @@
 // Known folders and environment variables of the simulated machine
 // (machine.json), and path conversions (paths are plain UTF-8 here).
 #include "platform/platform.hpp"
+#include "base/ascii_case.hpp"
 #include "platform/sim/machine.hpp"
 #include "platform/sim/registry_store.hpp"
 
@@ -37,7 +38,7 @@ std::optional<std::string> env_var(std::string_view name) {
     const auto env = settings.find("env");
     if (env == settings.end() || !env->is_object()) return std::nullopt;
     for (const auto& [key, value] : env->items()) {
-        if (sim::equal_ignoring_case(key, name) && value.is_string()) return value.get<std::string>();
+        if (equals_ignoring_ascii_case(key, name) && value.is_string()) return value.get<std::string>();
     }
     return std::nullopt;
 }

@@ -5,16 +5,57 @@
 
 namespace norvik::platform {
 
-bool is_link(const std::filesystem::path& path) {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has_nul(const fs::path& path) { return path.native().find('\0') != fs::path::string_type::npos; }
+
+PathKind kind_of(const fs::file_status& status, const std::error_code& ec) {
+    switch (status.type()) {
+    case fs::file_type::not_found: return PathKind::none;
+    case fs::file_type::regular: return PathKind::file;
+    case fs::file_type::directory: return PathKind::folder;
+    case fs::file_type::symlink: return PathKind::link;
+    case fs::file_type::none:
+    case fs::file_type::unknown: return PathKind::unreadable;
+    default: return ec ? PathKind::unreadable : PathKind::other;
+    }
+}
+
+}  // namespace
+
+bool is_link(const fs::path& path) {
     std::error_code ec;
-    return std::filesystem::is_symlink(path, ec);
+    return fs::is_symlink(path, ec);
 }
 
 // Without a machine, a drive has no root: the path never exists.
-std::filesystem::path drive_root(char letter) {
+fs::path drive_root(char letter) {
     auto machine = sim::Machine::from_env();
-    if (!machine) return std::filesystem::path("/proc/self/no-machine/no-drive");
+    if (!machine) return fs::path("/proc/self/no-machine/no-drive");
     return machine->drive(letter);
+}
+
+PathKind entry_kind(const fs::path& path) {
+    if (has_nul(path)) return PathKind::none;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    return kind_of(status, ec);
+}
+
+PathKind target_kind(const fs::path& path) {
+    if (has_nul(path)) return PathKind::none;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return kind_of(status, ec);
+}
+
+Result<void> create_folders(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(os_error(ec));
+    return {};
 }
 
 }  // namespace norvik::platform

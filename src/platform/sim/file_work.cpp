@@ -1,5 +1,7 @@
 // File work on the host: whole reads, durable replace, copy, removal, rename.
+#include "base/failure.hpp"
 #include "platform/platform.hpp"
+#include "platform/sim/state_file.hpp"
 #include "platform/sim/write_faults.hpp"
 
 #include <fcntl.h>
@@ -52,7 +54,7 @@ fs::path unique_sibling(const fs::path& target) {
 Result<void> write_flushed(const fs::path& path, std::string_view bytes) {
     Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
     if (file.fd < 0) return std::unexpected(last_error());
-    if (auto written = write_all(file.fd, bytes); !written) return written;
+    NORVIK_TRY(write_all(file.fd, bytes));
     if (::fsync(file.fd) != 0) return std::unexpected(last_error());
     return {};
 }
@@ -78,8 +80,7 @@ Result<std::string> read_file(const fs::path& path) {
     }
 }
 
-Result<void> replace_file(const fs::path& target, std::string_view bytes) {
-    sim_detail::CountedWrite counted;
+Result<void> sim_detail::replace_state_file(const fs::path& target, std::string_view bytes) {
     const fs::path temporary = unique_sibling(target);
     auto written = write_flushed(temporary, bytes);
     if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = std::unexpected(last_error());
@@ -89,6 +90,11 @@ Result<void> replace_file(const fs::path& target, std::string_view bytes) {
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     return flush_folder(folder);
+}
+
+Result<void> replace_file(const fs::path& target, std::string_view bytes) {
+    sim_detail::CountedWrite counted;
+    return sim_detail::replace_state_file(target, bytes);
 }
 
 Result<void> copy_file(const fs::path& from, const fs::path& to) {

@@ -2,6 +2,7 @@
 #include "platform/platform.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,24 @@ Result<WritableFile> WritableFile::create(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return std::unexpected(last_error());
     return WritableFile(fd);
+}
+
+Result<WritableFile> WritableFile::create_private(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    if (fd < 0) return std::unexpected(last_error());
+    WritableFile file(fd);
+    if (::fchmod(fd, 0700) != 0) {
+        const OsError error = last_error();
+        ::unlink(path.c_str());
+        return std::unexpected(error);
+    }
+    return file;
+}
+
+Result<void> WritableFile::close() {
+    if (handle_ < 0) return std::unexpected(os_error(std::error_code(EBADF, std::generic_category())));
+    if (::close(fd_of(std::exchange(handle_, -1))) != 0) return std::unexpected(last_error());
+    return {};
 }
 
 Result<void> WritableFile::write(std::string_view bytes) {

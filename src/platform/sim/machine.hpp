@@ -1,7 +1,7 @@
 #pragma once
 // A simulated Windows machine: one folder shared by the program and the
 // simulated tools (winsim). Every state file is JSON, read and replaced under
-// the machine's file lock; a replacement is atomic (temporary file + rename).
+// the machine's file lock; a replacement is platform::replace_file's.
 //
 // Files of a machine folder:
 //   machine.json    user, admin flag, memory, environment, known folders, faults
@@ -14,11 +14,14 @@
 //   tools.log       one JSON line per tool run: {"tool","args","exit_code"}
 //   drives/<L>/     the drive L: (drives/C holds Users and Windows/System32)
 
+#include "platform/platform.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -31,7 +34,7 @@ inline constexpr const char* machine_env = "NORVIK_MACHINE";
 
 class Machine;
 
-// Holds the machine's exclusive file lock (flock on .lock) while alive.
+// Holds the machine's exclusive file lock (platform::FileLock on .lock) while alive.
 // Other processes and other threads wait for it; within one thread a nested
 // lock of the same machine (say, a Machine call inside update()) is a no-op.
 class MachineLock {
@@ -42,8 +45,8 @@ public:
     ~MachineLock();
 
 private:
-    int fd_ = -1;
-    std::string root_;
+    std::optional<platform::FileLock> lock_;
+    std::filesystem::path::string_type root_;
 };
 
 class Machine {
@@ -79,10 +82,6 @@ public:
         }
     }
 
-    // Unlocked forms, for use inside one MachineLock.
-    nlohmann::json load_unlocked(std::string_view file) const;
-    void store_unlocked(std::string_view file, const nlohmann::json& value) const;
-
     // Shortcuts into machine.json.
     bool is_admin() const;
     nlohmann::json settings() const;  // the whole machine.json
@@ -96,6 +95,10 @@ public:
                       int exit_code) const;
 
 private:
+    // The file access of load and store, for use inside one MachineLock.
+    nlohmann::json load_unlocked(std::string_view file) const;
+    void store_unlocked(std::string_view file, const nlohmann::json& value) const;
+
     std::filesystem::path root_;
 };
 

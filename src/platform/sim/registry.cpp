@@ -3,6 +3,7 @@
 // key's path and the access it was opened with; a key removed behind the
 // handle's back answers 1018, as a key marked for deletion does on Windows.
 #include "platform/platform.hpp"
+#include "base/failure.hpp"
 #include "platform/sim/machine.hpp"
 #include "platform/sim/registry_store.hpp"
 #include "platform/sim/write_faults.hpp"
@@ -85,14 +86,14 @@ Result<RegKey> open_path(const sim::Machine& machine, const std::string& hive,
 Result<RegKey> create_path(const sim::Machine& machine, const std::string& hive,
                            std::vector<std::string> path, std::uint32_t access, bool may_create) {
     sim::MachineLock lock(machine);
-    json registry = normalized(machine.load_unlocked(registry_file));
+    json registry = normalized(machine.load(registry_file));
     if (find(registry, hive, path) == nullptr) {
         if (!may_create || denied(machine, hive, modifying_rights)) {
             return std::unexpected(os_error(win_error::access_denied));
         }
         sim::create_key(registry[hive], path);
         sim_detail::CountedWrite write;
-        machine.store_unlocked(registry_file, registry);
+        machine.store(registry_file, registry);
     } else if (denied(machine, hive, access)) {
         return std::unexpected(os_error(win_error::access_denied));
     }
@@ -109,13 +110,13 @@ template <class Change>
 Result<void> change_key(const RegKey& key, Change&& change) {
     const RegKey::Impl& impl = key.impl();
     sim::MachineLock lock(impl.machine);
-    json registry = normalized(impl.machine.load_unlocked(registry_file));
+    json registry = normalized(impl.machine.load(registry_file));
     json* node = find(registry, impl.hive, impl.path);
     if (node == nullptr) return std::unexpected(os_error(win_error::key_deleted));
     Result<void> result = change(*node);
     if (result) {
         sim_detail::CountedWrite write;
-        impl.machine.store_unlocked(registry_file, registry);
+        impl.machine.store(registry_file, registry);
     }
     return result;
 }
@@ -124,7 +125,7 @@ Result<void> change_key(const RegKey& key, Change&& change) {
 
 Result<RegKey> reg_open(Hive hive, std::string_view subkey, std::uint32_t access) {
     auto machine = current_machine();
-    if (!machine) return std::unexpected(machine.error());
+    if (!machine) return failure_of(machine);
     return open_path(*machine, hive_member(hive), sim::split_key_path(subkey), access);
 }
 
@@ -139,7 +140,7 @@ Result<RegKey> reg_open(const RegKey& parent, std::string_view subkey, std::uint
 
 Result<RegKey> reg_create(Hive hive, std::string_view subkey, std::uint32_t access) {
     auto machine = current_machine();
-    if (!machine) return std::unexpected(machine.error());
+    if (!machine) return failure_of(machine);
     return create_path(*machine, hive_member(hive), sim::split_key_path(subkey), access, true);
 }
 

@@ -1,10 +1,10 @@
 #include "platform/sim/registry_store.hpp"
 
+#include "base/ascii_case.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 
 namespace norvik::sim {
@@ -12,19 +12,6 @@ namespace norvik::sim {
 namespace {
 
 using nlohmann::json;
-
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
-// Orders names as Windows enumerates them: by their upper-case form.
-bool less_ignoring_case(std::string_view a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) {
-                                            return static_cast<unsigned char>(upper(x)) <
-                                                   static_cast<unsigned char>(upper(y));
-                                        });
-}
 
 std::string name_of(const json& item) {
     const auto it = item.find("name");
@@ -44,7 +31,7 @@ json* find_named(json& key, const char* member, std::string_view name) {
     const auto it = key.find(member);
     if (it == key.end() || !it->is_array()) return nullptr;
     for (json& item : *it) {
-        if (item.is_object() && equal_ignoring_case(name_of(item), name)) return &item;
+        if (item.is_object() && equals_ignoring_ascii_case(name_of(item), name)) return &item;
     }
     return nullptr;
 }
@@ -80,81 +67,13 @@ int hex_digit(char c) {
     return -1;
 }
 
-// One code point from UTF-8 at `pos`; U+FFFD (advancing one byte) when invalid.
-char32_t next_code_point(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-        ++pos;
-        return 0xFFFD;
-    }
-    if (pos + length > text.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(pos + i);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return 0xFFFD;
-    }
-    pos += length;
-    return cp;
-}
-
-void push_unit(std::vector<std::uint8_t>& out, char16_t unit) {
-    out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(unit >> 8));
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
-}
-
 std::optional<std::string> hive_name(std::string_view text) {
-    if (equal_ignoring_case(text, "HKEY_CURRENT_USER") || equal_ignoring_case(text, "HKCU")) {
+    if (equals_ignoring_ascii_case(text, "HKEY_CURRENT_USER") || equals_ignoring_ascii_case(text, "HKCU")) {
         return "HKEY_CURRENT_USER";
     }
-    if (equal_ignoring_case(text, "HKEY_LOCAL_MACHINE") || equal_ignoring_case(text, "HKLM")) {
+    if (equals_ignoring_ascii_case(text, "HKEY_LOCAL_MACHINE") || equals_ignoring_ascii_case(text, "HKLM")) {
         return "HKEY_LOCAL_MACHINE";
     }
     return std::nullopt;
@@ -203,7 +122,7 @@ nlohmann::json& create_key(nlohmann::json& key, const std::vector<std::string>& 
         }
         json& keys = array_member(*current, "keys");
         auto at = std::find_if(keys.begin(), keys.end(), [&](const json& other) {
-            return less_ignoring_case(piece, name_of(other));
+            return less_ignoring_ascii_case(piece, name_of(other));
         });
         const auto index = static_cast<std::size_t>(at - keys.begin());
         keys.insert(at, new_key(piece));
@@ -233,7 +152,7 @@ bool delete_value(nlohmann::json& key, std::string_view name) {
     if (!key.is_object() || !key.contains("values") || !key["values"].is_array()) return false;
     json& values = key["values"];
     for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it->is_object() && equal_ignoring_case(name_of(*it), name)) {
+        if (it->is_object() && equals_ignoring_ascii_case(name_of(*it), name)) {
             values.erase(it);
             return true;
         }
@@ -294,45 +213,6 @@ std::optional<std::vector<std::uint8_t>> from_hex(std::string_view hex) {
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
     }
     return bytes;
-}
-
-std::vector<std::uint8_t> utf16le_with_nul(std::string_view utf8) {
-    std::vector<std::uint8_t> out;
-    out.reserve(utf8.size() * 2 + 2);
-    std::size_t pos = 0;
-    while (pos < utf8.size()) {
-        const char32_t cp = next_code_point(utf8, pos);
-        if (cp >= 0x10000) {
-            const char32_t v = cp - 0x10000;
-            push_unit(out, static_cast<char16_t>(0xD800 + (v >> 10)));
-            push_unit(out, static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            push_unit(out, static_cast<char16_t>(cp));
-        }
-    }
-    push_unit(out, 0);
-    return out;
-}
-
-std::string utf8_from_utf16le(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    const std::size_t units = bytes.size() / 2;
-    const auto unit = [&](std::size_t i) {
-        return static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    };
-    for (std::size_t i = 0; i < units; ++i) {
-        const char16_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
-            unit(i + 1) <= 0xDFFF) {
-            append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            append_utf8(out, 0xFFFD);
-        } else {
-            append_utf8(out, u);
-        }
-    }
-    return out;
 }
 
 }  // namespace norvik::sim

@@ -13,14 +13,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace norvik::sim {
-
-bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // "HKEY_CURRENT_USER" / "HKCU" / "HKEY_LOCAL_MACHINE" / "HKLM" -> the JSON member name.
 [[nodiscard]] std::optional<std::string> hive_name(std::string_view text);
@@ -52,11 +49,5 @@ std::optional<std::uint32_t> type_from_name(std::string_view name);
 
 std::string to_hex(const std::vector<std::uint8_t>& bytes);
 std::optional<std::vector<std::uint8_t>> from_hex(std::string_view hex);
-
-// REG_SZ bytes of a UTF-8 text: UTF-16LE with a terminating NUL.
-std::vector<std::uint8_t> utf16le_with_nul(std::string_view utf8);
-// UTF-16LE bytes as UTF-8 (an odd last byte is dropped, unpaired surrogates
-// become U+FFFD); NULs are kept.
-std::string utf8_from_utf16le(std::span<const std::uint8_t> bytes);
 
 }  // namespace norvik::sim

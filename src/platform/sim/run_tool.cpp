@@ -2,6 +2,7 @@
 // machine's Path, started with posix_spawn, and both output streams are read
 // concurrently to their end.
 #include "platform/platform.hpp"
+#include "base/failure.hpp"
 #include "platform/sim/machine.hpp"
 #include "platform/sim/spawn.hpp"
 
@@ -123,7 +124,7 @@ Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> 
     const std::optional<fs::path> path = find_program(program);
     if (!path) return std::unexpected(os_error(win_error::file_not_found));
     auto spawned = sim_detail::spawn_process(*path, args, Stream::null_device, Stream::pipe, Stream::pipe);
-    if (!spawned) return std::unexpected(spawned.error());
+    if (!spawned) return failure_of(spawned);
 
     ToolRun run;
     read_both(spawned->out, spawned->err, run.out, run.err);

@@ -62,7 +62,7 @@ public:
 };
 
 Result<void> empty_open_folder(int fd, RemoveVisitor& visitor) {
-    if (auto walked = sim::walk_tree(fd, visitor); !walked) return walked;
+    NORVIK_TRY(sim::walk_tree(fd, visitor));
     return visitor.result();
 }
 

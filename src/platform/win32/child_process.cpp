@@ -3,6 +3,8 @@
 // terminated, so a moved-from or finished child cannot touch this process.
 #include "platform/win32/process_start.hpp"
 
+#include "base/failure.hpp"
+
 #include <utility>
 
 namespace norvik::platform {
@@ -79,7 +81,7 @@ Result<SpawnedChild> spawn_with_output(const std::filesystem::path& program, std
     using win32::Stream;
     auto started = win32::start_process(win32::command_line(path_text(program), args), Stream::inherit,
                                         Stream::pipe, Stream::null_device);
-    if (!started) return std::unexpected(started.error());
+    if (!started) return failure_of(started);
     return SpawnedChild{ChildProcess(win32::as_value(started->process.release())),
                         OutputStream(win32::as_value(started->out.release()))};
 }

@@ -1,6 +1,8 @@
 // Locks between processes: LockFileEx on a lock file that is never removed.
 #include "platform/win32/file_handles.hpp"
 
+#include "base/failure.hpp"
+
 #include <utility>
 
 namespace norvik::platform {
@@ -26,7 +28,7 @@ FileLock::~FileLock() {
 
 Result<FileLock> FileLock::acquire(const std::filesystem::path& lock_file) {
     auto file = win32::open_file(lock_file, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return failure_of(file);
     OVERLAPPED whole{};
     if (!::LockFileEx(file->get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
         return std::unexpected(win32::last_error());

@@ -1,6 +1,8 @@
 // File work: whole reads, durable replace, copy, removal, rename.
 #include "platform/win32/file_handles.hpp"
 
+#include "base/failure.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -23,8 +25,8 @@ fs::path unique_sibling(const fs::path& target) {
 
 Result<void> write_flushed(const fs::path& path, std::string_view bytes) {
     auto file = win32::open_file(path, GENERIC_WRITE, CREATE_NEW);
-    if (!file) return std::unexpected(file.error());
-    if (auto written = win32::write_all(file->get(), bytes); !written) return written;
+    if (!file) return failure_of(file);
+    NORVIK_TRY(win32::write_all(file->get(), bytes));
     if (!::FlushFileBuffers(file->get())) return std::unexpected(last_error());
     return {};
 }
@@ -46,7 +48,7 @@ struct RenameInfo {
 
 Result<void> posix_rename(const fs::path& from, const fs::path& to) {
     auto file = win32::open_file(from, DELETE | SYNCHRONIZE, OPEN_EXISTING);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return failure_of(file);
     const std::wstring& target = to.native();
     std::vector<unsigned char> buffer(sizeof(RenameInfo) + target.size() * sizeof(WCHAR));
     auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
@@ -75,7 +77,7 @@ Result<void> rename_over(const fs::path& from, const fs::path& to) {
 // A folder opened without backup semantics fails with 5.
 Result<std::string> read_file(const fs::path& path) {
     auto file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return failure_of(file);
     std::string bytes;
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(file->get(), &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 31)) {

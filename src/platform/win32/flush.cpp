@@ -2,6 +2,8 @@
 // with backup semantics and write access) after a rename into it.
 #include "platform/win32/file_handles.hpp"
 
+#include "base/failure.hpp"
+
 #include <utility>
 
 namespace norvik::platform {
@@ -27,8 +29,21 @@ WritableFile::~WritableFile() {
 
 Result<WritableFile> WritableFile::create(const std::filesystem::path& path) {
     auto file = win32::open_file(path, GENERIC_WRITE, CREATE_ALWAYS);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return failure_of(file);
     return WritableFile(win32::as_value(file->release()));
+}
+
+// A link at the path is not followed: CREATE_NEW fails on it as on any name.
+Result<WritableFile> WritableFile::create_private(const std::filesystem::path& path) {
+    auto file = win32::open_file(path, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!file) return failure_of(file);
+    return WritableFile(win32::as_value(file->release()));
+}
+
+Result<void> WritableFile::close() {
+    if (!is_owned(handle_)) return std::unexpected(os_error(win_error::invalid_handle));
+    if (!::CloseHandle(as_handle(std::exchange(handle_, -1)))) return std::unexpected(win32::last_error());
+    return {};
 }
 
 Result<void> WritableFile::write(std::string_view bytes) {
@@ -44,7 +59,7 @@ Result<void> WritableFile::flush() {
 
 Result<void> flush_folder(const std::filesystem::path& folder) {
     auto handle = win32::open_file(folder, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (!handle) return std::unexpected(handle.error());
+    if (!handle) return failure_of(handle);
     if (!::FlushFileBuffers(handle->get())) return std::unexpected(win32::last_error());
     return {};
 }

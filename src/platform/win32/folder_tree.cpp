@@ -5,6 +5,8 @@
 // swapped for a link during the walk is never entered.
 #include "platform/win32/win32.hpp"
 
+#include "base/failure.hpp"
+
 #include <winternl.h>
 
 #include <vector>
@@ -147,18 +149,18 @@ Result<void> remove_entry(HANDLE parent, const Entry& entry) {
     const bool folder = is_folder(entry.attributes) && !is_reparse(entry.attributes);
     const ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES | (folder ? FILE_LIST_DIRECTORY : 0);
     auto opened = open_relative(parent, entry.name, access, folder ? open_directory : 0);
-    if (!opened) return std::unexpected(opened.error());
+    if (!opened) return failure_of(opened);
     auto attributes = attributes_of(opened->get());
-    if (!attributes) return std::unexpected(attributes.error());
+    if (!attributes) return failure_of(attributes);
     if (is_folder(*attributes) && !is_reparse(*attributes)) {
-        if (auto emptied = empty_folder(opened->get()); !emptied) return emptied;
+        NORVIK_TRY(empty_folder(opened->get()));
     }
     return delete_open(opened->get());
 }
 
 Result<void> empty_folder(HANDLE folder) {
     auto entries = entries_of(folder);
-    if (!entries) return std::unexpected(entries.error());
+    if (!entries) return failure_of(entries);
     Result<void> first;
     for (const Entry& entry : *entries) keep_first(first, remove_entry(folder, entry));
     return first;
@@ -170,7 +172,7 @@ Result<Handle> open_top(const std::filesystem::path& folder, DWORD access, bool 
     Handle handle(::CreateFileW(folder.c_str(), access, share_all, nullptr, OPEN_EXISTING, flags, nullptr));
     if (!handle.valid()) return std::unexpected(win32::last_error());
     auto attributes = attributes_of(handle.get());
-    if (!attributes) return std::unexpected(attributes.error());
+    if (!attributes) return failure_of(attributes);
     if (!is_folder(*attributes) && !(as_itself && is_reparse(*attributes))) {
         return std::unexpected(os_error(ERROR_DIRECTORY));
     }
@@ -181,7 +183,7 @@ Result<Handle> open_top(const std::filesystem::path& folder, DWORD access, bool 
 
 Result<std::uint64_t> tree_size(const std::filesystem::path& folder) {
     auto top = open_top(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
-    if (!top) return std::unexpected(top.error());
+    if (!top) return failure_of(top);
     return size_below(top->get());
 }
 
@@ -189,7 +191,7 @@ Result<std::uint64_t> tree_size(const std::filesystem::path& folder) {
 // junction to the RAM disk); a top link that goes is removed as a link.
 Result<void> remove_tree(const std::filesystem::path& folder, bool keep_folder) {
     auto top = open_top(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | (keep_folder ? 0 : DELETE), !keep_folder);
-    if (!top) return std::unexpected(top.error());
+    if (!top) return failure_of(top);
     if (!keep_folder) {
         auto attributes = attributes_of(top->get());
         if (attributes && is_reparse(*attributes)) return delete_open(top->get());

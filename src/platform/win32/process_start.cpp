@@ -3,6 +3,8 @@
 // by another thread at the same time never holds our pipes open.
 #include "platform/win32/process_start.hpp"
 
+#include "base/failure.hpp"
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -48,12 +50,12 @@ Result<Handle> inherited(DWORD which) {
 Result<ChildStream> make_stream(Stream kind, DWORD which) {
     if (kind == Stream::null_device) {
         auto device = null_device();
-        if (!device) return std::unexpected(device.error());
+        if (!device) return failure_of(device);
         return ChildStream{std::move(*device), Handle()};
     }
     if (kind == Stream::inherit) {
         auto copy = inherited(which);
-        if (!copy) return std::unexpected(copy.error());
+        if (!copy) return failure_of(copy);
         return ChildStream{std::move(*copy), Handle()};
     }
     SECURITY_ATTRIBUTES attributes = inheritable();
@@ -96,15 +98,15 @@ Result<AttributeList> handle_list(std::vector<HANDLE>& handles) {
 
 Result<Started> start_process(std::wstring line, Stream in, Stream out, Stream err) {
     auto input = make_stream(in, STD_INPUT_HANDLE);
-    if (!input) return std::unexpected(input.error());
+    if (!input) return failure_of(input);
     auto output = make_stream(out, STD_OUTPUT_HANDLE);
-    if (!output) return std::unexpected(output.error());
+    if (!output) return failure_of(output);
     auto error = make_stream(err, STD_ERROR_HANDLE);
-    if (!error) return std::unexpected(error.error());
+    if (!error) return failure_of(error);
 
     std::vector<HANDLE> handles{input->child.get(), output->child.get(), error->child.get()};
     auto list = handle_list(handles);
-    if (!list) return std::unexpected(list.error());
+    if (!list) return failure_of(list);
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;

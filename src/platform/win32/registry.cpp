@@ -1,6 +1,8 @@
 // The registry through the W functions; each call's own code is the error.
 #include "platform/win32/win32.hpp"
 
+#include "base/failure.hpp"
+
 #include <vector>
 
 namespace norvik::platform {
@@ -115,7 +117,7 @@ Result<std::string> reg_enum_key(const RegKey& key, std::uint32_t index) {
 
 Result<RegKeyInfo> reg_query_info(Hive hive, std::string_view subkey) {
     auto key = reg_open(hive, subkey, key_access::read);
-    if (!key) return std::unexpected(key.error());
+    if (!key) return failure_of(key);
     DWORD subkeys = 0;
     DWORD values = 0;
     const LSTATUS status = ::RegQueryInfoKeyW(key->impl().key, nullptr, nullptr, nullptr, &subkeys, nullptr,

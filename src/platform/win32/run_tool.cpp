@@ -2,6 +2,8 @@
 // to their end at the same time, then its exit code.
 #include "platform/win32/process_start.hpp"
 
+#include "base/failure.hpp"
+
 #include <thread>
 
 namespace norvik::platform {
@@ -28,7 +30,7 @@ Result<std::string> drain(const Handle& pipe) {
 Result<ToolRun> run_line(std::wstring line) {
     using win32::Stream;
     auto started = win32::start_process(std::move(line), Stream::null_device, Stream::pipe, Stream::pipe);
-    if (!started) return std::unexpected(started.error());
+    if (!started) return failure_of(started);
 
     Result<std::string> err = std::string();
     std::thread err_reader;
@@ -44,8 +46,8 @@ Result<ToolRun> run_line(std::wstring line) {
     ::WaitForSingleObject(started->process.get(), INFINITE);
     DWORD code = 0;
     if (!::GetExitCodeProcess(started->process.get(), &code)) return std::unexpected(win32::last_error());
-    if (!out) return std::unexpected(out.error());
-    if (!err) return std::unexpected(err.error());
+    if (!out) return failure_of(out);
+    if (!err) return failure_of(err);
     return ToolRun{code, std::move(*out), std::move(*err)};
 }
 

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -14,15 +12,7 @@ namespace {
 
 std::string os_error(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::unexpected(os_error("writing the file failed"));
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
+std::string failure(const std::string& what, const platform::OsError& error) { return what + ": " + error.text; }
 
 }  // namespace
 
@@ -44,19 +34,25 @@ PrivateDir::~PrivateDir() {
 }
 
 NewPrivateFile::NewPrivateFile(NewPrivateFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), finished_(std::exchange(other.finished_, true)) {}
+    : path_(std::move(other.path_)), file_(std::move(other.file_)), finished_(std::exchange(other.finished_, true)) {}
 
 NewPrivateFile::~NewPrivateFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!finished_) ::unlink(path_.c_str());
+    if (finished_) return;
+    (void)file_.close();
+    (void)platform::remove_file(path_);
 }
 
-std::expected<void, std::string> NewPrivateFile::write(std::string_view bytes) { return write_all(fd_, bytes); }
+std::expected<void, std::string> NewPrivateFile::write(std::string_view bytes) {
+    auto written = file_.write(bytes);
+    if (!written) return std::unexpected(failure("writing the file failed", written.error()));
+    return {};
+}
 
 std::expected<std::filesystem::path, std::string> NewPrivateFile::finish() {
-    if (::fsync(fd_) != 0) return std::unexpected(os_error("flushing the file failed"));
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return std::unexpected(os_error("closing the file failed"));
+    if (auto flushed = file_.flush(); !flushed)
+        return std::unexpected(failure("flushing the file failed", flushed.error()));
+    if (auto closed = file_.close(); !closed)
+        return std::unexpected(failure("closing the file failed", closed.error()));
     finished_ = true;
     return path_;
 }
@@ -66,12 +62,9 @@ std::expected<NewPrivateFile, std::string> PrivateDir::create_new_file(std::stri
         return std::unexpected("not a plain file name: " + std::string(name));
     }
     const auto file = path_ / std::string(name);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    if (fd < 0) return std::unexpected(os_error("creating " + file.string() + " failed"));
-    NewPrivateFile created(file, fd);
-    // The mode must not depend on the umask.
-    if (::fchmod(fd, 0700) != 0) return std::unexpected(os_error("setting the file's mode failed"));
-    return created;
+    auto created = platform::WritableFile::create_private(file);
+    if (!created) return std::unexpected(failure("creating " + file.string() + " failed", created.error()));
+    return NewPrivateFile(file, std::move(*created));
 }
 
 std::expected<std::filesystem::path, std::string> PrivateDir::write_new_file(std::string_view name,

@@ -2,6 +2,8 @@
 // A private folder in the temporary folder (mode 0700, a fresh name) and a
 // new file in it that only this user can read, write and run.
 
+#include "platform/platform.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -24,9 +26,10 @@ public:
 
 private:
     friend class PrivateDir;
-    NewPrivateFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    NewPrivateFile(std::filesystem::path path, platform::WritableFile file)
+        : path_(std::move(path)), file_(std::move(file)) {}
     std::filesystem::path path_;
-    int fd_ = -1;
+    platform::WritableFile file_;
     bool finished_ = false;
 };
 
