@@ -240,6 +240,11 @@ inline bool is_present(PathKind kind) { return kind != PathKind::none && kind !=
 // in the way.
 [[nodiscard]] Result<void> create_folders(const std::filesystem::path& folder);
 
+// A new folder that only its owner may use, in the system's folder for
+// temporary files, named PREFIX- and a unique ending (mkdtemp, mode 0700;
+// CreateDirectoryW in the user's own temporary folder on Windows).
+[[nodiscard]] Result<std::filesystem::path> create_private_folder(std::string_view prefix);
+
 // ---- durable writes -------------------------------------------------------------
 
 // A file created or truncated for writing (CreateFileW with sharing for read,

@@ -163,6 +163,19 @@ TEST(Win32FileWork, PrivateFileIsAlwaysANewOne) {
     EXPECT_EQ(platform::read_file(folder / L"installer.exe").value_or("?"), "MZ");
 }
 
+TEST(Win32FileWork, PrivateFoldersAreNewAndRemovedWhole) {
+    const auto first = platform::create_private_folder("norvik-update");
+    const auto second = platform::create_private_folder("norvik-update");
+    ASSERT_TRUE(first) << first.error().text;
+    ASSERT_TRUE(second) << second.error().text;
+    EXPECT_NE(*first, *second);
+    EXPECT_TRUE(platform::path_text(first->filename()).starts_with("norvik-update-"));
+    ASSERT_TRUE(platform::replace_file(*first / L"package.msi", "data"));
+    ASSERT_TRUE(platform::remove_tree(*first, false));
+    ASSERT_TRUE(platform::remove_tree(*second, false));
+    EXPECT_EQ(platform::entry_kind(*first), platform::PathKind::none);
+}
+
 TEST(Win32FileWork, DurableWritesAndFolderFlush) {
     const fs::path folder = fresh_folder("writable");
     auto file = platform::WritableFile::create(folder / L"log.txt");

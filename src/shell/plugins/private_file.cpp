@@ -1,36 +1,26 @@
 #include "shell/plugins/private_file.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
 #include <utility>
 
 namespace norvik::plugins {
 
 namespace {
 
-std::string os_error(const std::string& what) { return what + ": " + std::strerror(errno); }
-
 std::string failure(const std::string& what, const platform::OsError& error) { return what + ": " + error.text; }
 
 }  // namespace
 
 std::expected<PrivateDir, std::string> PrivateDir::create(std::string_view prefix) {
-    std::error_code ec;
-    const auto base = std::filesystem::temp_directory_path(ec);
-    if (ec) return std::unexpected("no temporary folder: " + ec.message());
-    std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(os_error("creating a private folder failed"));
-    return PrivateDir(pattern);  // mkdtemp makes it 0700
+    auto folder = platform::create_private_folder(prefix);
+    if (!folder) return std::unexpected(failure("creating a private folder failed", folder.error()));
+    return PrivateDir(std::move(*folder));
 }
 
 PrivateDir::PrivateDir(PrivateDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
 
 PrivateDir::~PrivateDir() {
     if (path_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    (void)platform::remove_tree(path_, false);
 }
 
 NewPrivateFile::NewPrivateFile(NewPrivateFile&& other) noexcept
