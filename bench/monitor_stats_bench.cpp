@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -37,7 +38,8 @@ void BM_PlainCopy(benchmark::State& state) {
         buffer->with_samples([](const SampleView& samples) {
             std::vector<float> copy;
             copy.reserve(samples.size());
-            samples.append_to(copy);
+            copy.insert(copy.end(), samples.older.begin(), samples.older.end());
+            copy.insert(copy.end(), samples.newer.begin(), samples.newer.end());
             benchmark::DoNotOptimize(copy.data());
             benchmark::ClobberMemory();
         });

@@ -1,5 +1,6 @@
 // Fuzzes the journal reader. Whatever it accepts must write back to a text
 // that it reads as the same entries.
+#include "boost/journal_reader.hpp"
 #include "boost/journal_text.hpp"
 
 #include <cstddef>

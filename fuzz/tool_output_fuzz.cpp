@@ -1,7 +1,7 @@
 // Fuzzes the readers of the Windows tools' output: tasklist's CSV, sc query,
 // powercfg's active scheme and setting index.
 #include "boost/boost_constants.hpp"
-#include "boost/tool_adapters.hpp"
+#include "boost/tool_output_parsers.hpp"
 #include "common/fivem_detect.hpp"
 
 #include <cstddef>

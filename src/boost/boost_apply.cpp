@@ -1,10 +1,14 @@
 #include "boost/boost_apply.hpp"
 
+#include "base/failure.hpp"
 #include "boost/boost_constants.hpp"
 #include "boost/boost_state.hpp"
-#include "boost/boost_steps.hpp"
 #include "boost/boost_waits.hpp"
+#include "boost/core_parking_step.hpp"
 #include "boost/journal.hpp"
+#include "boost/power_plan_step.hpp"
+#include "boost/priority_step.hpp"
+#include "boost/service_step.hpp"
 #include "boost/standby_janitor.hpp"
 #include "boost/timer_request.hpp"
 #include "common/data_dir.hpp"
@@ -25,16 +29,13 @@ AppliedStep janitor_step() {
     return step_ok(id, label, "clears cache when RAM tightens");
 }
 
-}  // namespace
-
-std::expected<std::vector<AppliedStep>, std::string> apply_boost() {
-    auto& guarded = boost_state();
-    std::lock_guard lock(guarded.mutex);
+// The apply, with the state's lock held.
+std::expected<std::vector<AppliedStep>, std::string> apply_locked(BoostState& state) {
     const auto data_dir = app_data_dir();
     // Held to the end of the apply: another instance's boost_on, boost_off
     // or start-up revert waits for it.
     const auto journal_held = journal_lock(data_dir);
-    if (!journal_held) return std::unexpected(journal_held.error());
+    if (!journal_held) return failure_of(journal_held);
     // A journal on disk is the boost, whichever instance applied it.
     if (!journal_load(data_dir).empty()) {
         return std::unexpected(std::string("Boost already active"));
@@ -52,10 +53,15 @@ std::expected<std::vector<AppliedStep>, std::string> apply_boost() {
     steps.push_back(timer_step());
     steps.push_back(janitor_step());
 
-    guarded.state.applied = steps;
-    guarded.state.started_secs = unix_secs(std::chrono::system_clock::now());
-    guarded.state.active = true;
+    state.applied = steps;
+    state.started_secs = unix_secs(std::chrono::system_clock::now());
     return steps;
+}
+
+}  // namespace
+
+std::expected<std::vector<AppliedStep>, std::string> apply_boost() {
+    return boost_state().with(apply_locked);
 }
 
 }  // namespace norvik::boost

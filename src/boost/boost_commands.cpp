@@ -18,35 +18,31 @@ CommandResult boost_on() {
 
 CommandResult boost_off() {
     const RestoreWarnings warnings = revert_journal_file(app_data_dir(), false);
-    {
-        auto& guarded = boost_state();
-        std::lock_guard lock(guarded.mutex);
-        guarded.state.applied.reset();
-    }
+    boost_state().with([](BoostState& state) { state.applied.reset(); });
     Json answer = Json::array();
     for (const std::string& line : warnings) answer.push_back(line);
     return answer;
 }
 
 CommandResult boost_status() {
-    auto& guarded = boost_state();
-    std::lock_guard lock(guarded.mutex);
-    // A journal on disk is the boost, whichever instance applied it; this
-    // process's steps are shown while it is this process's boost.
-    const bool active = !journal_load(app_data_dir()).empty();
-    const bool own = active && guarded.state.session_exists();
-    const std::vector<AppliedStep> applied = own ? *guarded.state.applied : std::vector<AppliedStep>{};
-    const std::uint64_t started = own ? guarded.state.started_secs : 0;
-    const bool fivem_running = is_fivem_running();
-    const bool auto_boost = session_get("auto_boost") == "1";
-    const std::uint64_t session_secs =
-        own ? elapsed_secs(unix_secs(std::chrono::system_clock::now()), started) : 0;
-    return Json{{"active", active},
-                {"applied", write_applied_steps(applied)},
-                {"fivem_running", fivem_running},
-                {"auto_boost", auto_boost},
-                {"session_secs", session_secs},
-                {"windows", true}};
+    return boost_state().with([](const BoostState& state) -> CommandResult {
+        // A journal on disk is the boost, whichever instance applied it; this
+        // process's steps are shown while it is this process's boost.
+        const bool active = !journal_load(app_data_dir()).empty();
+        const bool own = active && state.session_exists();
+        const std::vector<AppliedStep> applied = own ? *state.applied : std::vector<AppliedStep>{};
+        const std::uint64_t started = own ? state.started_secs : 0;
+        const bool fivem_running = is_fivem_running();
+        const bool auto_boost = session_get("auto_boost") == "1";
+        const std::uint64_t session_secs =
+            own ? elapsed_secs(unix_secs(std::chrono::system_clock::now()), started) : 0;
+        return Json{{"active", active},
+                    {"applied", write_applied_steps(applied)},
+                    {"fivem_running", fivem_running},
+                    {"auto_boost", auto_boost},
+                    {"session_secs", session_secs},
+                    {"windows", true}};
+    });
 }
 
 CommandResult set_auto_boost(bool on) {

@@ -2,9 +2,12 @@
 
 #include "boost/boost_constants.hpp"
 #include "boost/journal.hpp"
+#include "boost/priority_revert.hpp"
+#include "boost/service_revert.hpp"
 #include "boost/standby_janitor.hpp"
 #include "boost/timer_request.hpp"
 #include "boost/tool_adapters.hpp"
+#include "boost/tool_output_parsers.hpp"
 
 namespace norvik::boost {
 

@@ -5,7 +5,6 @@
 #include "boost/journal_entry.hpp"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,20 +25,6 @@ struct RestoreOutcome {
 // then stops the janitor and releases the timer request. Never fails; does
 // not touch the journal file.
 RestoreOutcome restore_journal(const Entries& entries, const BoostWaits& waits);
-
-// The CPU priority undo of every Ifeo entry: `done[i]` is set for each entry
-// i that was undone. One line when the root cannot be opened, and one per
-// entry whose registry change failed.
-void restore_priorities(const Entries& entries, std::vector<bool>& done, RestoreWarnings& warnings);
-
-// The undo of a service the boost stopped: waits (bounded) while it is still
-// stopping, then starts it. Done when it runs or starts again, and when it no
-// longer exists (with a line); otherwise kept, with the failure line.
-struct ServiceUndo {
-    bool done = false;
-    std::optional<std::string> line;
-};
-ServiceUndo restore_service(const Service& entry, const BoostWaits& waits);
 
 // The whole revert of the journal on disk under the journal's lock: the
 // entries left are written back, and the journal is deleted once none is

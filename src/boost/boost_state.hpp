@@ -2,27 +2,24 @@
 // The boost session of the process, behind its own mutex.
 
 #include "boost/applied_step.hpp"
+#include "common/guarded.hpp"
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace norvik::boost {
 
+// The steps this process applied and when, from its boost_on until its boost_off.
 struct BoostState {
     std::optional<std::vector<AppliedStep>> applied;
     std::uint64_t started_secs = 0;
-    bool active = false;
 
-    bool session_exists() const { return applied.has_value() && active; }
+    bool session_exists() const { return applied.has_value(); }
 };
 
-struct GuardedBoostState {
-    std::mutex mutex;
-    BoostState state;
-};
+using GuardedBoostState = Guarded<BoostState>;
 
 GuardedBoostState& boost_state();
 

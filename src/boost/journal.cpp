@@ -1,5 +1,7 @@
 #include "boost/journal.hpp"
 
+#include "base/failure.hpp"
+#include "boost/journal_reader.hpp"
 #include "boost/journal_text.hpp"
 
 #include <system_error>
@@ -26,7 +28,7 @@ Entries journal_load(const fs::path& data_dir) {
 }
 
 std::expected<void, std::string> journal_write(const fs::path& data_dir, const Entries& entries) {
-    if (auto made = make_data_dir(data_dir); !made) return made;
+    NORVIK_TRY(make_data_dir(data_dir));
     if (auto replaced = platform::replace_file(journal_path(data_dir), journal_text(entries)); !replaced) {
         return std::unexpected(replaced.error().text);
     }
@@ -36,7 +38,7 @@ std::expected<void, std::string> journal_write(const fs::path& data_dir, const E
 void journal_clear(const fs::path& data_dir) { (void)platform::remove_file(journal_path(data_dir)); }
 
 std::expected<platform::FileLock, std::string> journal_lock(const fs::path& data_dir) {
-    if (auto made = make_data_dir(data_dir); !made) return std::unexpected(made.error());
+    NORVIK_TRY(make_data_dir(data_dir));
     auto lock = platform::FileLock::acquire(data_dir / "journal.lock");
     if (!lock) return std::unexpected(lock.error().text);
     return std::move(*lock);

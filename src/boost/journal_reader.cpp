@@ -1,7 +1,8 @@
 // The journal reader. It walks the JSON events itself so that it can tell a
 // repeated member apart (a DOM keeps only one of them) and so that nesting
 // of any depth inside ignored members costs no recursion.
-#include "boost/journal_text.hpp"
+#include "boost/journal_reader.hpp"
+
 #include "common/text.hpp"
 
 #include <nlohmann/json.hpp>

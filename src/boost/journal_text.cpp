@@ -65,12 +65,6 @@ struct EntryToJson {
 
 }  // namespace
 
-OldValue dword_value(std::uint32_t number) {
-    return {platform::reg_type::dword,
-            {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-             static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)}};
-}
-
 std::string journal_text(const Entries& entries) {
     Json array = Json::array();
     for (const Entry& entry : entries) array.push_back(std::visit(EntryToJson{}, entry));

@@ -1,8 +1,9 @@
 // The CPU priority undo: the old CpuPriorityClass back with its type and
 // bytes, or the value removed, and the keys the boost created removed when
 // they hold nothing else. Each step is safe to repeat after a crash.
+#include "boost/priority_revert.hpp"
+
 #include "boost/boost_constants.hpp"
-#include "boost/boost_revert.hpp"
 #include "boost/open_failure.hpp"
 #include "platform/platform.hpp"
 

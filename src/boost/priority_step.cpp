@@ -1,5 +1,6 @@
+#include "boost/priority_step.hpp"
+
 #include "boost/boost_constants.hpp"
-#include "boost/boost_steps.hpp"
 #include "boost/journal_entry.hpp"
 #include "boost/open_failure.hpp"
 #include "common/fivem_detect.hpp"

@@ -1,7 +1,9 @@
 // Starting a service the boost stopped. A service still stopping answers
 // 1056 to a start, so the undo waits, bounded, until it has stopped.
-#include "boost/boost_revert.hpp"
+#include "boost/service_revert.hpp"
+
 #include "boost/tool_adapters.hpp"
+#include "boost/tool_output_parsers.hpp"
 
 #include <thread>
 

@@ -1,6 +1,8 @@
+#include "boost/service_step.hpp"
+
 #include "boost/boost_constants.hpp"
-#include "boost/boost_steps.hpp"
 #include "boost/tool_adapters.hpp"
+#include "boost/tool_output_parsers.hpp"
 
 #include <thread>
 

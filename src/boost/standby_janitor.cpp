@@ -3,6 +3,7 @@
 #include "platform/platform.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -10,9 +11,10 @@
 
 namespace norvik::boost {
 
-std::atomic<bool> janitor_running{false};
-
 namespace {
+
+// True while the janitor should keep running.
+std::atomic<bool> keep_running{false};
 
 constexpr std::uint64_t mib = 1024 * 1024;
 
@@ -28,7 +30,7 @@ struct JanitorThread {
     void stop() {
         {
             std::lock_guard lock(wake_mutex);
-            janitor_running.exchange(false);
+            keep_running.exchange(false);
         }
         wake.notify_all();
         if (thread.joinable()) thread.join();
@@ -45,7 +47,7 @@ JanitorThread& janitor_thread() {
 // One slice of the wait; ends early when the flag is cleared.
 void sleep_slice(std::chrono::milliseconds slice) {
     std::unique_lock lock(wake_mutex);
-    wake.wait_for(lock, slice, [] { return !janitor_running.load(); });
+    wake.wait_for(lock, slice, [] { return !keep_running.load(); });
 }
 
 }  // namespace
@@ -76,9 +78,9 @@ void janitor_cycle() {
 }
 
 void standby_janitor(const BoostWaits& waits) {
-    while (janitor_running.load()) {
+    while (keep_running.load()) {
         janitor_cycle();
-        for (int slice = 0; slice < waits.janitor_slices && janitor_running.load(); ++slice) {
+        for (int slice = 0; slice < waits.janitor_slices && keep_running.load(); ++slice) {
             sleep_slice(waits.janitor_slice);
         }
     }
@@ -86,16 +88,18 @@ void standby_janitor(const BoostWaits& waits) {
 
 std::expected<void, std::string> start_janitor() {
     stop_janitor();
-    janitor_running.exchange(true);
+    keep_running.exchange(true);
     try {
         janitor_thread().thread = std::thread(standby_janitor, boost_waits());
     } catch (const std::system_error& error) {
-        janitor_running.exchange(false);
+        keep_running.exchange(false);
         return std::unexpected(std::string(error.what()));
     }
     return {};
 }
 
 void stop_janitor() { janitor_thread().stop(); }
+
+bool janitor_running() { return keep_running.load(); }
 
 }  // namespace norvik::boost

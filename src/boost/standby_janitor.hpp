@@ -4,15 +4,11 @@
 
 #include "boost/boost_waits.hpp"
 
-#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <string>
 
 namespace norvik::boost {
-
-// True while the janitor should keep running.
-extern std::atomic<bool> janitor_running;
 
 // The figures of one cycle, in whole MiB and percent (divisions truncate).
 struct MemoryFigures {
@@ -31,14 +27,16 @@ bool purge_due(const MemoryFigures& figures);
 // One reading of the memory status and, when due, a purge.
 void janitor_cycle();
 
-// The loop of the janitor thread: a cycle, then the sliced wait, until
-// janitor_running is false.
+// The loop of the janitor thread: a cycle, then the sliced wait, until the
+// janitor is told to stop.
 void standby_janitor(const BoostWaits& waits);
 
-// Sets janitor_running and starts the one janitor thread (an earlier thread
-// is stopped and joined first). The error text when no thread can be made.
+// Marks the janitor running and starts the one janitor thread (an earlier
+// thread is stopped and joined first). The error text when no thread can be made.
 [[nodiscard]] std::expected<void, std::string> start_janitor();
-// Clears janitor_running, wakes the thread from its wait and joins it.
+// Tells the janitor to stop, wakes the thread from its wait and joins it.
 void stop_janitor();
+// True from start_janitor until stop_janitor (or a failed start).
+[[nodiscard]] bool janitor_running();
 
 }  // namespace norvik::boost

@@ -2,16 +2,24 @@
 
 #include "platform/platform.hpp"
 
+#include <atomic>
+
 namespace norvik::boost {
 
-std::atomic<bool> timer_raised{false};
+namespace {
+
+std::atomic<bool> held{false};
+
+}  // namespace
 
 void raise_timer() {
-    if (!timer_raised.exchange(true)) platform::timer_begin_period(1);
+    if (!held.exchange(true)) platform::timer_begin_period(1);
 }
 
 void release_timer() {
-    if (timer_raised.exchange(false)) platform::timer_end_period(1);
+    if (held.exchange(false)) platform::timer_end_period(1);
 }
+
+bool timer_raised() { return held.load(); }
 
 }  // namespace norvik::boost

@@ -1,5 +1,6 @@
 #include "boost/tool_adapters.hpp"
 
+#include "base/failure.hpp"
 #include "common/text.hpp"
 #include "platform/platform.hpp"
 
@@ -14,7 +15,7 @@ ToolResult run_tool_answer(std::string_view program, const std::vector<std::stri
 }
 
 ProcessResult output_of(ToolResult run) {
-    if (!run) return std::unexpected(std::move(run.error()));
+    if (!run) return failure_of(run);
     return std::move(run->out);
 }
 
@@ -34,15 +35,6 @@ ToolResult run_powercfg_answer(const std::vector<std::string>& args) {
 
 ToolResult run_sc_answer(std::string_view action, std::string_view service) {
     return run_tool_answer("sc", {std::string(action), std::string(service)});
-}
-
-std::string one_line(std::string_view output) {
-    std::string line;
-    for (std::string_view word : split_space(output)) {
-        if (!line.empty()) line += ' ';
-        line += word;
-    }
-    return line;
 }
 
 }  // namespace norvik::boost

@@ -1,7 +1,7 @@
 // Readers of powercfg and sc output. They look for GUID shapes, the shape of
 // a setting's block and sc's fixed state words only, so any display language
 // reads the same.
-#include "boost/tool_adapters.hpp"
+#include "boost/tool_output_parsers.hpp"
 
 #include "common/text.hpp"
 
@@ -142,6 +142,15 @@ std::optional<std::uint32_t> parse_ac_setting_index(std::string_view output,
 
 bool lists_setting(std::string_view output, std::string_view setting_guid) {
     return ascii_lower(output).contains(ascii_lower(setting_guid));
+}
+
+std::string one_line(std::string_view output) {
+    std::string line;
+    for (std::string_view word : split_space(output)) {
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    return line;
 }
 
 }  // namespace norvik::boost

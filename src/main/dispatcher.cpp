@@ -1,5 +1,6 @@
 #include "main/dispatcher.hpp"
 
+#include "base/failure.hpp"
 #include "boost/boost_commands.hpp"
 #include "common/json_text.hpp"
 #include "monitor/monitor_commands.hpp"
@@ -150,9 +151,9 @@ Decoded<Args> decode_args(const Command& command, const PageRequest& request) {
     std::vector<ArgValue> values;
     for (const ArgSpec& spec : command.args) {
         auto value = find_arg(command.name, spec.key, request);
-        if (!value) return std::unexpected(value.error());
+        if (!value) return failure_of(value);
         auto decoded = decode_value(command.name, spec.key, spec.kind, **value);
-        if (!decoded) return std::unexpected(decoded.error());
+        if (!decoded) return failure_of(decoded);
         values.push_back(std::move(*decoded));
     }
     return Args(std::move(values));

@@ -33,10 +33,12 @@ std::expected<void, std::string> start_reader_thread(platform::OutputStream outp
     return {};
 }
 
-CommandResult start_capture(const ResourceDirLookup& resource_dir, ReaderStarter start_reader) {
-    MonitorState& state = monitor_state();
-    std::lock_guard lock(state.mutex);
-    if (state.session) return command_failed("Monitor already running");
+namespace {
+
+// The checks and the start, with the monitor's lock held.
+CommandResult start_locked(std::optional<MonitorSession>& session, const ResourceDirLookup& resource_dir,
+                           ReaderStarter start_reader) {
+    if (session) return command_failed("Monitor already running");
 
     const std::optional<std::string> proc = pick_game_process(parse_tasklist(tasklist_fivem()));
     if (!proc) return command_failed("FiveM is not running \u2014 start the game first");
@@ -57,8 +59,16 @@ CommandResult start_capture(const ResourceDirLookup& resource_dir, ReaderStarter
         spawned->process.terminate(1);
         return command_failed("PresentMon reader failed to start: " + started.error());
     }
-    state.session = MonitorSession{std::move(spawned->process), *proc, std::move(buffer)};
+    session = MonitorSession{std::move(spawned->process), *proc, std::move(buffer)};
     return Json(*proc);
+}
+
+}  // namespace
+
+CommandResult start_capture(const ResourceDirLookup& resource_dir, ReaderStarter start_reader) {
+    return monitor_state().with([&](std::optional<MonitorSession>& session) {
+        return start_locked(session, resource_dir, start_reader);
+    });
 }
 
 }  // namespace norvik::monitor

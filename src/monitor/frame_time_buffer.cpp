@@ -4,11 +4,6 @@
 
 namespace norvik::monitor {
 
-void SampleView::append_to(std::vector<float>& out) const {
-    out.insert(out.end(), older.begin(), older.end());
-    out.insert(out.end(), newer.begin(), newer.end());
-}
-
 void FrameTimeBuffer::push(float ms) {
     std::lock_guard lock(mutex_);
     std::size_t slot = count_;

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <mutex>
 #include <span>
-#include <vector>
 
 namespace norvik::monitor {
 
@@ -26,8 +25,6 @@ struct SampleView {
     std::span<const float> block_max;  // the largest of each SAMPLE_BLOCK slots of `slots`
 
     std::size_t size() const { return slots.size(); }
-    // Appends every sample, oldest first.
-    void append_to(std::vector<float>& out) const;
 };
 
 class FrameTimeBuffer {

@@ -11,31 +11,33 @@ CommandResult monitor_start(const ResourceDirLookup& resource_dir) {
     return start_capture(resource_dir, start_reader_thread);
 }
 
+using Session = std::optional<MonitorSession>;
+
 CommandResult monitor_stop() {
-    MonitorState& state = monitor_state();
-    std::lock_guard lock(state.mutex);
-    if (state.session) {
-        state.session->child.terminate(1);
-        state.session.reset();
-    }
-    return nullptr;
+    return monitor_state().with([](Session& session) -> CommandResult {
+        if (session) {
+            session->child.terminate(1);
+            session.reset();
+        }
+        return nullptr;
+    });
 }
 
 CommandResult monitor_reset() {
-    MonitorState& state = monitor_state();
-    std::lock_guard lock(state.mutex);
-    if (state.session) state.session->samples->clear();
-    return nullptr;
+    return monitor_state().with([](Session& session) -> CommandResult {
+        if (session) session->samples->clear();
+        return nullptr;
+    });
 }
 
 CommandResult monitor_stats() {
-    MonitorState& state = monitor_state();
-    std::lock_guard lock(state.mutex);
-    if (state.session && state.session->child.has_exited()) state.session.reset();
-    if (!state.session) return stats_answer(std::nullopt, FrameStats{});
-    const FrameStats stats = state.session->samples->with_samples(
-        [](const SampleView& samples) { return frame_stats(samples); });
-    return stats_answer(state.session->proc, stats);
+    return monitor_state().with([](Session& session) -> CommandResult {
+        if (session && session->child.has_exited()) session.reset();
+        if (!session) return stats_answer(std::nullopt, FrameStats{});
+        const FrameStats stats = session->samples->with_samples(
+            [](const SampleView& samples) { return frame_stats(samples); });
+        return stats_answer(session->proc, stats);
+    });
 }
 
 }  // namespace norvik::monitor

@@ -1,11 +1,11 @@
 #pragma once
 // The running capture and the process-wide state that records it.
 
+#include "common/guarded.hpp"
 #include "monitor/frame_time_buffer.hpp"
 #include "platform/platform.hpp"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +19,9 @@ struct MonitorSession {
     std::shared_ptr<FrameTimeBuffer> samples;
 };
 
-// The one optional capture of the process. Lock order: this mutex first,
+// The one optional capture of the process. Lock order: this lock first,
 // then the capture's buffer; the reader thread takes only the buffer's lock.
-struct MonitorState {
-    std::mutex mutex;
-    std::optional<MonitorSession> session;
-};
+using MonitorState = Guarded<std::optional<MonitorSession>>;
 
 MonitorState& monitor_state();
 

@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 
 namespace norvik::boost::testing_support {
@@ -105,83 +100,6 @@ json ok_json(const std::string& line) {
         return nullptr;
     }
     return json::parse(line.substr(3));
-}
-
-}  // namespace norvik::boost::testing_support
-
-extern char** environ;
-
-namespace norvik::boost::testing_support {
-
-PacedInvoke::PacedInvoke(const test::TestMachine& machine) {
-    int in[2];
-    int out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-    std::vector<std::string> env{"NORVIK_MACHINE=" + machine.root().string()};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!std::string_view(*entry).starts_with("NORVIK_MACHINE=")) env.emplace_back(*entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = test::invoke_path().string();
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
-        ADD_FAILURE() << "cannot start norvik-invoke";
-        pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_child_ = in[1];
-    from_child_ = out[0];
-}
-
-PacedInvoke::~PacedInvoke() {
-    if (to_child_ >= 0) ::close(to_child_);
-    if (from_child_ >= 0) ::close(from_child_);
-    if (pid_ > 0) {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-}
-
-std::string PacedInvoke::ask(const std::string& line) {
-    send(line);
-    return receive();
-}
-
-void PacedInvoke::send(const std::string& line) {
-    const std::string text = line + "\n";
-    if (::write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-        ADD_FAILURE() << "cannot write to norvik-invoke";
-    }
-}
-
-std::string PacedInvoke::receive() {
-    char buffer[4096];
-    while (pending_.find('\n') == std::string::npos) {
-        const ssize_t n = ::read(from_child_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ADD_FAILURE() << "norvik-invoke ended before answering";
-            return {};
-        }
-        pending_.append(buffer, static_cast<std::size_t>(n));
-    }
-    const std::size_t nl = pending_.find('\n');
-    std::string answer = pending_.substr(0, nl);
-    pending_.erase(0, nl + 1);
-    return answer;
 }
 
 }  // namespace norvik::boost::testing_support

@@ -43,29 +43,3 @@ nlohmann::json journal_json(const test::TestMachine& machine);
 nlohmann::json ok_json(const std::string& line);
 
 }  // namespace norvik::boost::testing_support
-
-namespace norvik::boost::testing_support {
-
-// norvik-invoke on a machine, fed one command line at a time: each answer is
-// read before the next command is sent, so a test can pause between them.
-class PacedInvoke {
-public:
-    explicit PacedInvoke(const test::TestMachine& machine);
-    PacedInvoke(const PacedInvoke&) = delete;
-    PacedInvoke& operator=(const PacedInvoke&) = delete;
-    ~PacedInvoke();  // closes its input and waits for it
-
-    // Sends "NAME JSON" and returns the answer line.
-    std::string ask(const std::string& line);
-    // The two halves of ask, for commands of two instances at once.
-    void send(const std::string& line);
-    std::string receive();
-
-private:
-    int pid_ = -1;
-    int to_child_ = -1;
-    int from_child_ = -1;
-    std::string pending_;
-};
-
-}  // namespace norvik::boost::testing_support

@@ -1,7 +1,7 @@
 // boost_off through norvik-invoke: the revert of boosts and of hand-written journals.
 #include "boost_machine.hpp"
 
-#include "boost/journal_text.hpp"
+#include "boost/journal_reader.hpp"
 
 #include <gtest/gtest.h>
 

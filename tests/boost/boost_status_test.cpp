@@ -1,6 +1,8 @@
 // boost_status, set_auto_boost and the setup hook's journal step, through norvik-invoke.
 #include "boost_machine.hpp"
 
+#include "../support/invoke_session.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,7 +28,7 @@ TEST(BoostStatus, WithoutABoostReportsNoSession) {
 
 TEST(BoostStatus, ReportsTheSessionFromBoostOnToBoostOff) {
     test::TestMachine machine({"--demo", "--admin"});
-    PacedInvoke invoke(machine);
+    test::InvokeSession invoke(machine);
     const std::string applied = invoke.ask("boost_on {}");
     ASSERT_TRUE(applied.starts_with("ok [")) << applied;
     const json first = ok_json(invoke.ask("boost_status {}"));
@@ -55,8 +57,8 @@ TEST(BoostStatus, TwoInstancesShareOneBoostAndEitherRevertsIt) {
         test::TestMachine machine({"--demo", "--admin"});
         set_min_cores_of(machine, high_perf_guid, 70);
         const json before = boost_snapshot(machine);
-        PacedInvoke a(machine);
-        PacedInvoke b(machine);
+        test::InvokeSession a(machine);
+        test::InvokeSession b(machine);
         ASSERT_TRUE(a.ask("boost_on {}").starts_with("ok [{"));
         const json journal = journal_json(machine);
         EXPECT_EQ(b.ask("boost_on {}"), "err \"Boost already active\"");
@@ -64,8 +66,8 @@ TEST(BoostStatus, TwoInstancesShareOneBoostAndEitherRevertsIt) {
         const json b_status = ok_json(b.ask("boost_status {}"));
         EXPECT_TRUE(b_status["active"]);
         EXPECT_EQ(b_status["applied"], json::array());  // the steps are A's
-        PacedInvoke& first = first_stops_first ? a : b;
-        PacedInvoke& second = first_stops_first ? b : a;
+        test::InvokeSession& first = first_stops_first ? a : b;
+        test::InvokeSession& second = first_stops_first ? b : a;
         EXPECT_EQ(first.ask("boost_off {}"), "ok []");
         EXPECT_FALSE(ok_json(second.ask("boost_status {}"))["active"]);
         EXPECT_EQ(second.ask("boost_off {}"), "ok []");
@@ -77,11 +79,11 @@ TEST(BoostStatus, TwoInstancesShareOneBoostAndEitherRevertsIt) {
 TEST(BoostStatus, TwoBoostsAtOnceApplyOneAndTheJournalKeepsTheStateFromBefore) {
     test::TestMachine machine({"--demo", "--admin"});
     const json before = boost_snapshot(machine);
-    PacedInvoke a(machine);
-    PacedInvoke b(machine);
-    a.send("boost_on {}");
-    b.send("boost_on {}");
-    const std::string answers[] = {a.receive(), b.receive()};
+    test::InvokeSession a(machine);
+    test::InvokeSession b(machine);
+    ASSERT_TRUE(a.send("boost_on {}\n"));
+    ASSERT_TRUE(b.send("boost_on {}\n"));
+    const std::string answers[] = {a.answer(), b.answer()};
     const int applied = (answers[0].starts_with("ok [{") ? 1 : 0) + (answers[1].starts_with("ok [{") ? 1 : 0);
     EXPECT_EQ(applied, 1) << answers[0] << "\n" << answers[1];
     EXPECT_TRUE(answers[0] == "err \"Boost already active\"" || answers[1] == "err \"Boost already active\"");

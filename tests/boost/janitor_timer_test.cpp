@@ -93,7 +93,7 @@ TEST(Timer, HoldsAtMostOneRequest) {
     EXPECT_EQ(counts(), Counts(2, 1));
     EXPECT_TRUE(restore_journal({}, boost_waits()).warnings.empty());  // every revert releases it
     EXPECT_EQ(counts(), Counts(2, 2));
-    EXPECT_FALSE(timer_raised.load());
+    EXPECT_FALSE(timer_raised());
 }
 
 TEST(Janitor, CyclesPurgeWhileMemoryIsTightAndStopOnTheFlag) {
@@ -103,7 +103,7 @@ TEST(Janitor, CyclesPurgeWhileMemoryIsTightAndStopOnTheFlag) {
     ASSERT_TRUE(start_janitor());
     ASSERT_TRUE(wait_for_counter(machine, "standby_purges", 3));
     stop_janitor();
-    EXPECT_FALSE(janitor_running.load());
+    EXPECT_FALSE(janitor_running());
     const std::uint64_t purges = machine.machine().counter("standby_purges");
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(machine.machine().counter("standby_purges"), purges);
@@ -138,7 +138,8 @@ TEST(Janitor, GoesOnWithoutThePrivilegeOfAnAdministrator) {
 TEST(Janitor, AThreadWhoseFlagIsClearEndsAtOnce) {
     test::TestMachine machine({"--demo", "--admin"});
     set_memory(machine, 16 * gib, 1 * gib);
-    janitor_running.store(false);
+    stop_janitor();
+    ASSERT_FALSE(janitor_running());
     standby_janitor({});  // would purge and wait 20 s if it ran a cycle
     EXPECT_EQ(machine.machine().counter("standby_purges"), 0u);
 }

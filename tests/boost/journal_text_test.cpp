@@ -1,3 +1,4 @@
+#include "boost/journal_reader.hpp"
 #include "boost/journal_text.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The CPU priority step in this process, on a simulated machine.
-#include "boost/boost_revert.hpp"
-#include "boost/boost_steps.hpp"
 #include "boost/journal.hpp"
+#include "boost/priority_revert.hpp"
+#include "boost/priority_step.hpp"
 
 #include "boost_machine.hpp"
 

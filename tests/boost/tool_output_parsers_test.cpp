@@ -1,4 +1,4 @@
-#include "boost/tool_adapters.hpp"
+#include "boost/tool_output_parsers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,11 @@
 // norvik-invoke as a program: commands as arguments, and paced on stdin.
+#include "../support/invoke_session.hpp"
 #include "../support/test_machine.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,106 +96,25 @@ TEST(NorvikInvoke, EveryCommandOfTheTableReachesItsHandler) {
     }
 }
 
-// norvik-invoke started with pipes, to talk to it one line at a time.
-class InvokeSession {
-public:
-    explicit InvokeSession(const std::vector<std::string>& args) {
-        int in[2];
-        int out[2];
-        std::signal(SIGPIPE, SIG_IGN);  // a child that died shows as a missing answer
-        std::vector<std::string> texts{test::invoke_path().string()};
-        texts.insert(texts.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& text : texts) argv.push_back(text.data());
-        argv.push_back(nullptr);
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_child_ = in[1];
-        from_child_ = out[0];
-    }
-    InvokeSession(const InvokeSession&) = delete;
-    InvokeSession& operator=(const InvokeSession&) = delete;
-    ~InvokeSession() {
-        close_input();
-        if (from_child_ >= 0) ::close(from_child_);
-        if (pid_ > 0) finish();
-    }
-
-    void send(const std::string& text) const {
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(to_child_, rest.data(), rest.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-
-    // The next line of output, waiting up to a minute; absent at the end.
-    std::optional<std::string> read_line() {
-        while (true) {
-            const std::size_t nl = buffer_.find('\n');
-            if (nl != std::string::npos) {
-                std::string line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                return line;
-            }
-            pollfd fd{from_child_, POLLIN, 0};
-            if (::poll(&fd, 1, 60000) <= 0) return std::nullopt;
-            char chunk[4096];
-            const ssize_t n = ::read(from_child_, chunk, sizeof chunk);
-            if (n <= 0) return std::nullopt;
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-    void close_input() {
-        if (to_child_ >= 0) ::close(to_child_);
-        to_child_ = -1;
-    }
-
-    int finish() {
-        close_input();
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int to_child_ = -1;
-    int from_child_ = -1;
-    std::string buffer_;
-};
-
 TEST(NorvikInvoke, AnswersStdinLinesOneAtATimeBeforeReadingTheNext) {
     test::TestMachine machine;
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--setup-hook"}}) {
-        InvokeSession session(args);
+        test::InvokeSession session(machine, args);
         // Each answer arrives while standard input is still open.
-        session.send("nope {}\n");
+        ASSERT_TRUE(session.send("nope {}\n"));
         EXPECT_EQ(session.read_line(), err_line("Command nope not found"));
-        session.send("set_auto_boost {\"on\":\"true\"}\r\n");
+        ASSERT_TRUE(session.send("set_auto_boost {\"on\":\"true\"}\r\n"));
         EXPECT_EQ(session.read_line(),
                   err_line("invalid args `on` for command `set_auto_boost`: invalid type: string \"true\", expected a boolean"));
-        session.send("\n   \nset_auto_boost\n");
+        ASSERT_TRUE(session.send("\n   \nset_auto_boost\n"));
         EXPECT_EQ(session.read_line(),
                   err_line("invalid args `on` for command `set_auto_boost`: command set_auto_boost missing required key on"));
-        session.send("clean_cache {\"ids\": [\"logs\", 5]}\n");
+        ASSERT_TRUE(session.send("clean_cache {\"ids\": [\"logs\", 5]}\n"));
         EXPECT_EQ(session.read_line(),
                   err_line("invalid args `ids` for command `clean_cache`: invalid type: integer `5`, expected a string"));
-        session.send("apply_preset {not json}\n");
+        ASSERT_TRUE(session.send("apply_preset {not json}\n"));
         EXPECT_EQ(session.read_line(), err_line(bytes_refusal("apply_preset", "id")));
-        session.send("Boost_On {}");  // the last line may lack its line feed
+        ASSERT_TRUE(session.send("Boost_On {}"));  // the last line may lack its line feed
         session.close_input();
         EXPECT_EQ(session.read_line(), err_line("Command Boost_On not found"));
         EXPECT_EQ(session.read_line(), std::nullopt);

@@ -28,8 +28,8 @@ std::string row_2x(const std::string& ms) {
 
 std::vector<float> contents(const FrameTimeBuffer& buffer) {
     return buffer.with_samples([](const SampleView& samples) {
-        std::vector<float> out;
-        samples.append_to(out);
+        std::vector<float> out(samples.older.begin(), samples.older.end());
+        out.insert(out.end(), samples.newer.begin(), samples.newer.end());
         return out;
     });
 }

@@ -1,7 +1,7 @@
 // The four monitor commands through norvik-invoke on a simulated machine with
 // the simulated PresentMon, and the start checks in their order.
-#include "invoke_session.hpp"
-
+#include "../support/eventually.hpp"
+#include "../support/invoke_session.hpp"
 #include "../support/test_machine.hpp"
 #include "monitor/capture_start.hpp"
 #include "monitor/monitor_commands.hpp"
@@ -69,14 +69,14 @@ TEST_P(CaptureThroughInvoke, StartStatsGameEndsAndStartAgain) {
     machine.winsim({"set", "presentmon.csv_format", quoted(GetParam())});
     machine.winsim({"proc", "start", "FiveM.exe"});
     machine.winsim({"proc", "start", game, "--fps", "100"});
-    InvokeSession invoke(test::invoke_path());
+    InvokeSession invoke(machine);
 
-    EXPECT_EQ(invoke.call("monitor_stats"), not_running);
-    ASSERT_EQ(invoke.call("monitor_start"), "ok " + quoted(game));
+    EXPECT_EQ(invoke.ask("monitor_stats {}"), not_running);
+    ASSERT_EQ(invoke.ask("monitor_start {}"), "ok " + quoted(game));
 
     json stats;
     EXPECT_TRUE(eventually([&] {
-        stats = answer_of(invoke.call("monitor_stats"));
+        stats = answer_of(invoke.ask("monitor_stats {}"));
         return stats.is_object() && stats["series"].size() >= 100;
     })) << stats.dump();
     EXPECT_EQ(stats["running"], true);
@@ -84,15 +84,15 @@ TEST_P(CaptureThroughInvoke, StartStatsGameEndsAndStartAgain) {
     EXPECT_NEAR(stats["fps"].get<double>(), 100.0, 8.0);
     EXPECT_GT(stats["low1"].get<double>(), 0.0);
     EXPECT_LE(stats["low1"].get<double>(), stats["fps"].get<double>());
-    EXPECT_EQ(invoke.call("monitor_start"), already);
+    EXPECT_EQ(invoke.ask("monitor_start {}"), already);
 
     machine.winsim({"proc", "stop", game});
-    EXPECT_TRUE(eventually([&] { return invoke.call("monitor_stats") == not_running; }));
+    EXPECT_TRUE(eventually([&] { return invoke.ask("monitor_stats {}") == not_running; }));
 
     machine.winsim({"proc", "start", game, "--fps", "100"});
-    EXPECT_EQ(invoke.call("monitor_start"), "ok " + quoted(game));
-    EXPECT_EQ(invoke.call("monitor_stop"), "ok null");
-    EXPECT_EQ(invoke.call("monitor_stats"), not_running);
+    EXPECT_EQ(invoke.ask("monitor_start {}"), "ok " + quoted(game));
+    EXPECT_EQ(invoke.ask("monitor_stop {}"), "ok null");
+    EXPECT_EQ(invoke.ask("monitor_stats {}"), not_running);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCsvForms, CaptureThroughInvoke, testing::Values("1.x", "2.x"));
@@ -151,18 +151,18 @@ TEST(MonitorStart, FailureTextsInTheOrderOfTheChecks) {
 TEST(MonitorStart, AlreadyRunningComesFirstUntilStatsNoticesTheEnd) {
     const TestMachine machine;
     machine.winsim({"proc", "start", game, "--fps", "50"});
-    InvokeSession invoke(test::invoke_path());
-    ASSERT_EQ(invoke.call("monitor_start"), "ok " + quoted(game));
-    EXPECT_EQ(invoke.call("monitor_start"), already);
+    InvokeSession invoke(machine);
+    ASSERT_EQ(invoke.ask("monitor_start {}"), "ok " + quoted(game));
+    EXPECT_EQ(invoke.ask("monitor_start {}"), already);
 
     long pid = 0;
     ASSERT_TRUE(eventually([&] { return (pid = session_pid(machine.machine())) > 0; }));
     machine.winsim({"proc", "stop", game});
     ASSERT_TRUE(eventually([&] { return host_process_gone(pid); }));
     // PresentMon has ended and the game is gone, but no stats call saw it yet.
-    EXPECT_EQ(invoke.call("monitor_start"), already);
-    EXPECT_EQ(invoke.call("monitor_stats"), not_running);
-    EXPECT_EQ(invoke.call("monitor_start"), not_fivem);
+    EXPECT_EQ(invoke.ask("monitor_start {}"), already);
+    EXPECT_EQ(invoke.ask("monitor_stats {}"), not_running);
+    EXPECT_EQ(invoke.ask("monitor_start {}"), not_fivem);
 }
 
 TEST(MonitorStart, TheFirstListedGameProcessIsCaptured) {
@@ -183,10 +183,10 @@ TEST(MonitorStopAndReset, WithoutCaptureAnswerNullAndChangeNothing) {
 TEST(MonitorReset, EmptiesTheBufferOfARunningCapture) {
     const TestMachine machine;
     machine.winsim({"proc", "start", game, "--fps", "200"});
-    InvokeSession invoke(test::invoke_path());
-    ASSERT_EQ(invoke.call("monitor_start"), "ok " + quoted(game));
+    InvokeSession invoke(machine);
+    ASSERT_EQ(invoke.ask("monitor_start {}"), "ok " + quoted(game));
     ASSERT_TRUE(eventually([&] {
-        const json stats = answer_of(invoke.call("monitor_stats"));
+        const json stats = answer_of(invoke.ask("monitor_stats {}"));
         return stats.is_object() && !stats["series"].empty();
     }));
     // The game stops presenting frames. Once PresentMon has noticed (within
@@ -197,12 +197,12 @@ TEST(MonitorReset, EmptiesTheBufferOfARunningCapture) {
                               R"(","fps":0.0,"low1":0.0,"series":[]})";
     std::string seen;
     EXPECT_TRUE(eventually([&] {
-        if (invoke.call("monitor_reset") != "ok null") return false;
-        seen = invoke.call("monitor_stats");
+        if (invoke.ask("monitor_reset {}") != "ok null") return false;
+        seen = invoke.ask("monitor_stats {}");
         return seen == empty;
     }, std::chrono::seconds(60)))
         << seen;
-    EXPECT_EQ(invoke.call("monitor_stop"), "ok null");
+    EXPECT_EQ(invoke.ask("monitor_stop {}"), "ok null");
 }
 
 // ---- in-process: the resource folder and the reader thread -------------------

@@ -1,5 +1,5 @@
 // The simulated PresentMon as the capture runs it: its CSV on standard output.
-#include "invoke_session.hpp"
+#include "../support/eventually.hpp"
 #include "presentmon_headers.hpp"
 
 #include "../support/test_machine.hpp"

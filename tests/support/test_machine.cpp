@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,7 @@ std::vector<std::string> child_environment(const std::map<std::string, std::stri
     return entries;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
     std::vector<char*> out;
     for (std::string& text : texts) out.push_back(text.data());
     out.push_back(nullptr);
@@ -103,24 +104,18 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 }  // namespace
 
-ProgramRun run_program(const fs::path& program, const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env, const std::string& input) {
+std::expected<pid_t, std::string> spawn_program(const fs::path& program, const std::vector<std::string>& args,
+                                                const std::map<std::string, std::string>& env,
+                                                const std::array<int, 3>& fds) {
     // A child that exits without reading its input must not kill the test with SIGPIPE.
     static std::once_flag ignore_sigpipe;
     std::call_once(ignore_sigpipe, [] { ::signal(SIGPIPE, SIG_IGN); });
 
-    ProgramRun run;
-    int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (::pipe2(in_pipe, O_CLOEXEC) != 0) return run;
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-        run.err = std::strerror(errno);
-        return run;
-    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    for (int target = 0; target < 3; ++target) {
+        if (fds[target] >= 0) posix_spawn_file_actions_adddup2(&actions, fds[target], target);
+    }
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t all;
@@ -131,23 +126,37 @@ ProgramRun run_program(const fs::path& program, const std::vector<std::string>& 
     std::vector<std::string> argv_texts{program.string()};
     argv_texts.insert(argv_texts.end(), args.begin(), args.end());
     std::vector<std::string> env_texts = child_environment(env);
-    std::vector<char*> argv = pointers(argv_texts);
-    std::vector<char*> envp = pointers(env_texts);
+    std::vector<char*> argv = c_strings(argv_texts);
+    std::vector<char*> envp = c_strings(env_texts);
     pid_t pid = -1;
     const int error = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    if (error != 0) return std::unexpected("cannot start " + program.string() + ": " + std::strerror(error));
+    return pid;
+}
+
+ProgramRun run_program(const fs::path& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, const std::string& input) {
+    ProgramRun run;
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0) return run;
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+        run.err = std::strerror(errno);
+        return run;
+    }
+    const auto pid = spawn_program(program, args, env, {in_pipe[0], out_pipe[1], err_pipe[1]});
     ::close(in_pipe[0]);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
-    if (error != 0) {
+    if (!pid) {
         ::close(in_pipe[1]), ::close(out_pipe[0]), ::close(err_pipe[0]);
-        run.err = "cannot start " + program.string() + ": " + std::strerror(error);
+        run.err = pid.error();
         return run;
     }
     pump(in_pipe[1], out_pipe[0], err_pipe[0], input, run);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.exit_code = -WTERMSIG(status);

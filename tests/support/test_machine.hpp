@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/types.h>
+
+#include <array>
+#include <expected>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -23,6 +27,14 @@ struct ProgramRun {
     std::string out;
     std::string err;
 };
+
+// Starts a program with arguments and extra environment variables, every
+// signal at its default; fds[0..2], where not negative, become its standard
+// input, output and error. The pid, or the error text.
+std::expected<pid_t, std::string> spawn_program(const std::filesystem::path& program,
+                                                const std::vector<std::string>& args,
+                                                const std::map<std::string, std::string>& env,
+                                                const std::array<int, 3>& fds);
 
 // Runs a program with arguments and extra environment variables, with
 // `input` on its standard input; waits for it.

@@ -1,0 +1,39 @@
+#pragma once
+// Readers of powercfg and sc output.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norvik::boost {
+
+// A tool's output as one line: its words joined by single spaces.
+std::string one_line(std::string_view output);
+
+// The first token that is a 36-character GUID once stripped of surrounding
+// non-hex characters, in lower case.
+[[nodiscard]] std::optional<std::string> parse_scheme_guid(std::string_view output);
+
+// "RUNNING", "STOPPED" or "PENDING" from the first deciding STATE line of
+// `sc query` output.
+[[nodiscard]] std::optional<std::string> parse_service_state(std::string_view output);
+// The same line's state word as sc prints it: "RUNNING", "STOPPED",
+// "STOP_PENDING", "START_PENDING", ...; absent without a STATE line.
+[[nodiscard]] std::optional<std::string> parse_service_state_word(std::string_view output);
+
+// The AC value index of a setting in `powercfg /query` output, read from the
+// structure of the setting's block: the block starts at the line that names
+// the setting's GUID and ends at an empty line; the lines that describe the
+// possible values are indented deeper, and the first line back at the
+// indentation of the GUID line is the AC index (the DC index follows). Its
+// value after the last colon is read as hexadecimal ("0x" prefixes dropped).
+// The labels' words are not read, so any display language reads the same.
+std::optional<std::uint32_t> parse_ac_setting_index(std::string_view output,
+                                                    std::string_view setting_guid);
+
+// Whether `powercfg /query` output names the setting's GUID (either case):
+// a listing of a subgroup leaves hidden settings out.
+bool lists_setting(std::string_view output, std::string_view setting_guid);
+
+}  // namespace norvik::boost
