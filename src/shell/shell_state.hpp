@@ -28,7 +28,6 @@ struct ShellState {
     std::function<void()> setup;
     Channel channel;
     std::string invoke_key;
-    std::string policy;  // the csp served with the page
 
     ObjectRef<WebKitWebContext> web_context;
     // GTK owns the window and the window its view; both are cleared when it goes.

@@ -1,4 +1,4 @@
-#include "shell/plugins/minisign.hpp"
+#include "shell/plugins/minisign_verify.hpp"
 
 #include "base/failure.hpp"
 #include "shell/plugins/sodium_init.hpp"

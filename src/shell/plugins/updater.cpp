@@ -5,7 +5,7 @@
 #include "shell/plugins/child_process.hpp"
 #include "shell/plugins/https_get.hpp"
 #include "shell/plugins/https_url.hpp"
-#include "shell/plugins/minisign.hpp"
+#include "shell/plugins/minisign_verify.hpp"
 #include "shell/plugins/private_file.hpp"
 #include "shell/plugins/release_manifest.hpp"
 
