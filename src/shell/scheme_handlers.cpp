@@ -105,8 +105,9 @@ gboolean deliver_command_reply(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void run_on_command_thread(ShellState& state, WebKitURISchemeRequest* request, std::function<ChannelReply()> work) {
-    auto job = std::make_unique<CommandJob>(take_ref(request), std::move(work), ChannelReply{});
+void run_on_command_thread(ShellState& state, ObjectRef<WebKitURISchemeRequest> request,
+                           std::function<ChannelReply()> work) {
+    auto job = std::make_unique<CommandJob>(std::move(request), std::move(work), ChannelReply{});
     state.commands.post([job = std::move(job)]() mutable {
         job->reply = job->work();
         g_idle_add_full(G_PRIORITY_DEFAULT, deliver_command_reply, job.release(), nullptr);
@@ -120,7 +121,7 @@ void answer_call(ShellState& state, PendingCall& pending) {
         return;
     }
     if (route.command) {
-        run_on_command_thread(state, pending.request.get(), std::move(route.command));
+        run_on_command_thread(state, std::move(pending.request), std::move(route.command));
         return;
     }
     auto* job = new WorkerJob{std::move(pending.request), std::move(route.worker), {}};

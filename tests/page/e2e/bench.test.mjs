@@ -1,14 +1,16 @@
 // The 30-second baseline recording in the real window: stored under bench_a
 // and still shown after the program is started again.
 
-import { test, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   windowForTests, FIVEM, launch, winsimRun, sleep, text, clickByText, openTab, until, untilText, screenshot,
 } from './page_harness.mjs';
 
-const session = windowForTests((machine) => winsimRun(machine, ['proc', 'start', FIVEM, '--fps', '75']));
-before(() => openTab(session.run.driver, 'Monitor'));
+const session = windowForTests({
+  prepare: (machine) => winsimRun(machine, ['proc', 'start', FIVEM, '--fps', '75']),
+  ready: (d) => openTab(d, 'Monitor'),
+});
 
 test('a baseline recording is stored under bench_a and outlives the program', async () => {
   let d = session.run.driver;

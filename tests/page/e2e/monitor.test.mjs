@@ -2,7 +2,7 @@
 // simulated game, FPS and 1% low boxes, the chart, and recordings that end
 // without a result (Stop, the game stopping, leaving the tab).
 
-import { test, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   windowForTests, FIVEM, winsimRun, sleep, text, texts, hasClass, clickByText, openTab, until, untilText,
@@ -18,8 +18,7 @@ const chartFacts = (d) => d.executeScript(`const c = document.querySelector('.ch
   return { width: c.width, height: c.height, expected: [Math.round(c.clientWidth * devicePixelRatio),
     Math.round(c.clientHeight * devicePixelRatio)], lit, image: c.toDataURL() };`);
 
-const session = windowForTests();
-before(() => openTab(session.run.driver, 'Monitor'));
+const session = windowForTests({ ready: (d) => openTab(d, 'Monitor') });
 
 test('without the game: the core refuses to start, and recording asks for the monitor first', async () => {
   const d = session.run.driver;

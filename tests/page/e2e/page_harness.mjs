@@ -91,14 +91,16 @@ export const FIVEM = 'FiveM_GTAProcess.exe';
 
 // One window for a test file, on a new demo machine with its own data
 // folder: launched before the file's tests (`prepare` is given the machine
-// first), closed after them, with FiveM stopped if a test left it running.
-export function windowForTests(prepare) {
+// first, `ready` the window's driver once it is up), closed after them, with
+// FiveM stopped if a test left it running.
+export function windowForTests({ prepare, ready } = {}) {
   const session = { machine: null, dataHome: null, run: null };
   before(async () => {
     session.machine = makeMachine();
     session.dataHome = tempDir();
     prepare?.(session.machine);
     session.run = await launch({ machine: session.machine, dataHome: session.dataHome });
+    await ready?.(session.run.driver);
   });
   after(async () => {
     try {
