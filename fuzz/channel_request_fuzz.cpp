@@ -3,6 +3,7 @@
 // JSON text (empty only for a preflight), whatever the bytes.
 #include "shell/capability_grant.hpp"
 #include "shell/command_channel.hpp"
+#include "serve_channel.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,11 @@
+import fs from 'node:fs';
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 
 // The program embeds exactly three files under fixed names: the document,
-// one script and one style sheet.
+// one script and one style sheet, named in asset_names.json.
+const names = JSON.parse(fs.readFileSync(new URL('./asset_names.json', import.meta.url), 'utf8'));
+
 export default defineConfig({
   plugins: [svelte()],
   publicDir: false,
@@ -15,9 +18,9 @@ export default defineConfig({
     assetsInlineLimit: 0,
     rollupOptions: {
       output: {
-        entryFileNames: 'assets/index-DHR4XD-n.js',
-        chunkFileNames: 'assets/index-DHR4XD-n.js',
-        assetFileNames: 'assets/index-CWrNc4nB.css',
+        entryFileNames: names.script,
+        chunkFileNames: names.script,
+        assetFileNames: names.style,
         codeSplitting: false,
       },
     },

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -85,8 +84,5 @@ inline constexpr std::string_view csp =
 
 AppConfig make_app_config();
 UpdaterSettings updater_settings(const AppConfig& config);
-
-// The 16 x 16 window icon, RGBA, row by row.
-const std::array<std::uint8_t, 16 * 16 * 4>& window_icon_rgba();
 
 }  // namespace norvik::shell

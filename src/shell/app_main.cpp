@@ -2,6 +2,7 @@
 
 #include "main/dispatcher.hpp"
 #include "main/startup_recovery.hpp"
+#include "shell/program_plugins.hpp"
 #include "shell/shell_app.hpp"
 
 #include <cstdio>

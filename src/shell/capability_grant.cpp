@@ -1,6 +1,7 @@
 #include "shell/capability_grant.hpp"
 
 #include "shell/app_origin.hpp"
+#include "shell/plugins/glob_match.hpp"
 
 #include <algorithm>
 #include <array>
@@ -88,7 +89,7 @@ std::expected<void, std::string> check_scope(const UrlScope& scope, const Operat
     }
     const auto& text = url->get_ref<const std::string&>();
     const bool well_formed = !has_control_or_space(text) && !url_origin(text).empty();
-    const auto matches = [&](std::string_view p) { return glob_match(p, text); };
+    const auto matches = [&](std::string_view p) { return plugins::glob_match(p, text); };
     if (!well_formed || std::ranges::any_of(scope.deny, matches) || !std::ranges::any_of(scope.allow, matches)) {
         return std::unexpected("the url " + text + " is outside the allowed scope of " + op_name(call));
     }
@@ -99,33 +100,13 @@ std::expected<void, std::string> check_scope(const UrlScope& scope, const Operat
 
 const CapabilityGrant& capability_grant() { return grant; }
 
-bool glob_match(std::string_view pattern, std::string_view text) {
-    size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = t;
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
-
 std::expected<void, std::string> admit(const CapabilityGrant& g, const OperationCall& call) {
     if (find(g.denied, call.group, call.operation) != nullptr) {
         return std::unexpected(op_name(call) + " is denied");
     }
     const GrantEntry* entry = find(g.allowed, call.group, call.operation);
     if (entry == nullptr) return std::unexpected(op_name(call) + " is not allowed");
-    if (!glob_match(g.window_pattern, call.window_label)) {
+    if (!plugins::glob_match(g.window_pattern, call.window_label)) {
         return std::unexpected(op_name(call) + " is not allowed in window " + std::string(call.window_label));
     }
     if (call.origin != g.origin) {

@@ -45,7 +45,4 @@ struct OperationCall {
 // Admits the call or says why not. A scoped operation checks its `url` argument.
 std::expected<void, std::string> admit(const CapabilityGrant& grant, const OperationCall& call);
 
-// Glob match where '*' stands for any text (also empty).
-bool glob_match(std::string_view pattern, std::string_view text);
-
 }  // namespace norvik::shell

@@ -132,11 +132,4 @@ ChannelRoute route_channel(const Channel& channel, const ChannelRequest& request
     return guarded([&] { return route_checked(channel, request); }, failed);
 }
 
-ChannelReply serve_channel(const Channel& channel, const ChannelRequest& request) {
-    auto route = route_channel(channel, request);
-    if (route.reply) return std::move(*route.reply);
-    if (route.command) return route.command();
-    return route.worker();
-}
-
 }  // namespace norvik::shell

@@ -61,9 +61,6 @@ struct ChannelRoute {
 // 403 when a check refuses the request (nothing runs then).
 ChannelRoute route_channel(const Channel& channel, const ChannelRequest& request);
 
-// route_channel with any worker or command part run at once.
-ChannelReply serve_channel(const Channel& channel, const ChannelRequest& request);
-
 // "%XX" escapes decoded; absent on a malformed escape.
 std::optional<std::string> percent_decode(std::string_view text);
 

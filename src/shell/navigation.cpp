@@ -3,7 +3,9 @@
 // Subframes may also load about:blank and about:srcdoc; the top frame may
 // not, as nothing would bring the page back.
 
-#include "shell/shell_state.hpp"
+#include "shell/navigation.hpp"
+
+#include "shell/webview_window.hpp"
 
 namespace norvik::shell {
 

@@ -39,19 +39,9 @@ public:
     void add_facility(Plugin plugin);
     const PluginOperation* find(std::string_view plugin, std::string_view operation) const;
     bool runs_on_worker(std::string_view plugin, std::string_view operation) const;
-    std::vector<std::string> names() const;
 
 private:
     std::vector<Plugin> plugins_;
 };
-
-// The program's plugins, in their order of registration.
-Plugin updater_plugin();
-Plugin process_plugin();
-Plugin opener_plugin();
-
-// Opens an https URL with the desktop's handler, or with the program that
-// NORVIK_URL_OPENER names (given the URL as its one argument). Other schemes are refused.
-std::expected<void, std::string> open_url(std::string_view url);
 
 }  // namespace norvik::shell

@@ -2,8 +2,12 @@
 // command channel), both answered on the main thread. Program commands run on
 // the command thread; their replies come back to the main thread.
 
+#include "shell/scheme_handlers.hpp"
+
 #include "shell/asset_server.hpp"
+#include "shell/gobject_ref.hpp"
 #include "shell/shell_state.hpp"
+#include "shell/webview_window.hpp"
 
 #include <libsoup/soup.h>
 
@@ -15,22 +19,21 @@ namespace {
 
 struct BodyRead {
     ShellState* state;
-    WebKitURISchemeRequest* request;
+    ObjectRef<WebKitURISchemeRequest> request;
     ChannelRequest call;
 };
 
 void finish(WebKitURISchemeRequest* request, int status, const std::string& content_type, GBytes* bytes,
             SoupMessageHeaders* headers) {
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
-    webkit_uri_scheme_response_set_status(response, status, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    const ObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    const ObjectRef<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
     // WebKit keeps the type only when the header carries it too.
     soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -38,16 +41,14 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     auto served = serve_asset(path == nullptr ? "/" : path, state.context.config.csp);
     if (!served) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, served.error().c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        const ErrorRef error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, served.error().c_str()));
+        webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     if (served->csp) soup_message_headers_append(headers, "Content-Security-Policy", served->csp->c_str());
-    GBytes* bytes = g_bytes_new(served->bytes.data(), served->bytes.size());
-    finish(request, 200, served->content_type, bytes, headers);
-    g_bytes_unref(bytes);
+    const BytesRef bytes(g_bytes_new(served->bytes.data(), served->bytes.size()));
+    finish(request, 200, served->content_type, bytes.get(), headers);
 }
 
 std::optional<std::string> header(WebKitURISchemeRequest* request, const char* name) {
@@ -66,13 +67,12 @@ void send_reply(WebKitURISchemeRequest* request, const ChannelReply& reply) {
         soup_message_headers_append(headers, "Access-Control-Allow-Headers",
                                     ("Content-Type, " + std::string(invoke_key_header)).c_str());
     }
-    GBytes* bytes = g_bytes_new(reply.body.data(), reply.body.size());
-    finish(request, reply.status, "application/json", bytes, headers);
-    g_bytes_unref(bytes);
+    const BytesRef bytes(g_bytes_new(reply.body.data(), reply.body.size()));
+    finish(request, reply.status, "application/json", bytes.get(), headers);
 }
 
 struct WorkerJob {
-    WebKitURISchemeRequest* request;  // owned reference
+    ObjectRef<WebKitURISchemeRequest> request;
     std::function<ChannelReply()> work;
     ChannelReply reply;
 };
@@ -86,34 +86,28 @@ void run_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
 // Back on the main thread.
 void worker_done(GObject*, GAsyncResult* result, gpointer) {
     auto* job = static_cast<WorkerJob*>(g_task_get_task_data(G_TASK(result)));
-    send_reply(job->request, job->reply);
+    send_reply(job->request.get(), job->reply);
 }
 
-void free_worker_job(gpointer data) {
-    auto* job = static_cast<WorkerJob*>(data);
-    g_object_unref(job->request);
-    delete job;
-}
+void free_worker_job(gpointer data) { delete static_cast<WorkerJob*>(data); }
 
 // A program command on its way: made on the main thread, run on the command
 // thread, answered and freed on the main thread.
 struct CommandJob {
-    WebKitURISchemeRequest* request;  // owned reference
+    ObjectRef<WebKitURISchemeRequest> request;
     std::function<ChannelReply()> work;
     ChannelReply reply;
-
-    ~CommandJob() { g_object_unref(request); }
 };
 
 gboolean deliver_command_reply(gpointer data) {
     const std::unique_ptr<CommandJob> job(static_cast<CommandJob*>(data));
-    send_reply(job->request, job->reply);
+    send_reply(job->request.get(), job->reply);
     return G_SOURCE_REMOVE;
 }
 
-void run_on_command_thread(ShellState& state, WebKitURISchemeRequest* request, std::function<ChannelReply()> work) {
-    auto job = std::make_unique<CommandJob>(static_cast<WebKitURISchemeRequest*>(g_object_ref(request)),
-                                            std::move(work), ChannelReply{});
+void run_on_command_thread(ShellState& state, ObjectRef<WebKitURISchemeRequest> request,
+                           std::function<ChannelReply()> work) {
+    auto job = std::make_unique<CommandJob>(std::move(request), std::move(work), ChannelReply{});
     state.commands.post([job = std::move(job)]() mutable {
         job->reply = job->work();
         g_idle_add_full(G_PRIORITY_DEFAULT, deliver_command_reply, job.release(), nullptr);
@@ -123,18 +117,17 @@ void run_on_command_thread(ShellState& state, WebKitURISchemeRequest* request, s
 void answer_call(ShellState& state, PendingCall& pending) {
     ChannelRoute route = route_channel(state.channel, pending.call);
     if (route.reply) {
-        send_reply(pending.request, *route.reply);
+        send_reply(pending.request.get(), *route.reply);
         return;
     }
     if (route.command) {
-        run_on_command_thread(state, pending.request, std::move(route.command));
+        run_on_command_thread(state, std::move(pending.request), std::move(route.command));
         return;
     }
-    auto* job = new WorkerJob{static_cast<WebKitURISchemeRequest*>(g_object_ref(pending.request)), std::move(route.worker), {}};
-    GTask* task = g_task_new(nullptr, nullptr, worker_done, nullptr);
-    g_task_set_task_data(task, job, free_worker_job);
-    g_task_run_in_thread(task, run_worker);
-    g_object_unref(task);
+    auto* job = new WorkerJob{std::move(pending.request), std::move(route.worker), {}};
+    const ObjectRef<GTask> task(g_task_new(nullptr, nullptr, worker_done, nullptr));
+    g_task_set_task_data(task.get(), job, free_worker_job);
+    g_task_run_in_thread(task.get(), run_worker);
 }
 
 // Serves the queued calls one at a time on the main thread.
@@ -147,44 +140,38 @@ gboolean drain_queue(gpointer data) {
     PendingCall pending = std::move(state.queue.front());
     state.queue.pop_front();
     answer_call(state, pending);
-    g_object_unref(pending.request);
     return G_SOURCE_CONTINUE;
 }
 
-void enqueue(ShellState& state, WebKitURISchemeRequest* request, ChannelRequest call) {
-    state.queue.push_back(PendingCall{request, std::move(call)});
+void enqueue(ShellState& state, ObjectRef<WebKitURISchemeRequest> request, ChannelRequest call) {
+    state.queue.push_back(PendingCall{std::move(request), std::move(call)});
     if (state.queue_source == 0) state.queue_source = g_idle_add(drain_queue, &state);
 }
 
-void read_body_chunk(BodyRead* read, GInputStream* stream);
+void read_body_chunk(std::unique_ptr<BodyRead> read, GInputStream* stream);
 
 void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* read = static_cast<BodyRead*>(data);
+    std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
     GInputStream* stream = G_INPUT_STREAM(source);
-    GError* error = nullptr;
-    GBytes* chunk = g_input_stream_read_bytes_finish(stream, result, &error);
-    if (chunk == nullptr) {
-        webkit_uri_scheme_request_finish_error(read->request, error);
-        g_error_free(error);
-        g_object_unref(read->request);
-        delete read;
+    GError* failed = nullptr;
+    const BytesRef chunk(g_input_stream_read_bytes_finish(stream, result, &failed));
+    if (!chunk) {
+        const ErrorRef error(failed);
+        webkit_uri_scheme_request_finish_error(read->request.get(), error.get());
         return;
     }
     gsize size = 0;
-    const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+    const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
     if (size == 0) {
-        g_bytes_unref(chunk);
-        enqueue(*read->state, read->request, std::move(read->call));
-        delete read;
+        enqueue(*read->state, std::move(read->request), std::move(read->call));
         return;
     }
     read->call.body.append(bytes, size);
-    g_bytes_unref(chunk);
-    read_body_chunk(read, stream);
+    read_body_chunk(std::move(read), stream);
 }
 
-void read_body_chunk(BodyRead* read, GInputStream* stream) {
-    g_input_stream_read_bytes_async(stream, 65536, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read);
+void read_body_chunk(std::unique_ptr<BodyRead> read, GInputStream* stream) {
+    g_input_stream_read_bytes_async(stream, 65536, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -197,25 +184,21 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     call.key = header(request, std::string(invoke_key_header).c_str());
     call.origin = header(request, "Origin");
     call.webview_label = webview_label(webkit_uri_scheme_request_get_web_view(request));
-    g_object_ref(request);
-    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-    if (body == nullptr) {
-        enqueue(state, request, std::move(call));
+    const ObjectRef<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+    if (!body) {
+        enqueue(state, take_ref(request), std::move(call));
         return;
     }
-    auto* read = new BodyRead{&state, request, std::move(call)};
-    read_body_chunk(read, body);
-    g_object_unref(body);
+    read_body_chunk(std::make_unique<BodyRead>(&state, take_ref(request), std::move(call)), body.get());
 }
 
 }  // namespace
 
 void register_schemes(ShellState& state) {
-    webkit_web_context_register_uri_scheme(state.web_context, std::string(app_scheme).c_str(), on_app_request,
-                                           &state, nullptr);
-    webkit_web_context_register_uri_scheme(state.web_context, std::string(ipc_scheme).c_str(), on_ipc_request,
-                                           &state, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.web_context);
+    WebKitWebContext* context = state.web_context.get();
+    webkit_web_context_register_uri_scheme(context, std::string(app_scheme).c_str(), on_app_request, &state, nullptr);
+    webkit_web_context_register_uri_scheme(context, std::string(ipc_scheme).c_str(), on_ipc_request, &state, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ipc_scheme).c_str());
 }
 

@@ -4,7 +4,11 @@
 #include "shell/invoke_key.hpp"
 #include "shell/plugins/process_plugin.hpp"
 #include "platform/platform.hpp"
+#include "shell/automation.hpp"
+#include "shell/scheme_handlers.hpp"
+#include "shell/shell_facilities.hpp"
 #include "shell/shell_state.hpp"
+#include "shell/webview_window.hpp"
 
 #include <sodium.h>
 #include <unistd.h>

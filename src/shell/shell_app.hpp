@@ -50,7 +50,4 @@ private:
     CommandHandler handler_;
 };
 
-// The shell's own facilities (application, window queries, ...).
-PluginRegistry shell_facilities(ShellState& state);
-
 }  // namespace norvik::shell

@@ -2,7 +2,7 @@
 // "plugin:window|toggle_maximize", ...). Operations the grant lists but this
 // shell has no equivalent for are answered as not provided.
 
-#include "shell/shell_state.hpp"
+#include "shell/shell_facilities.hpp"
 
 namespace norvik::shell {
 

@@ -4,6 +4,7 @@
 
 #include "shell/app_origin.hpp"
 #include "shell/command_thread.hpp"
+#include "shell/gobject_ref.hpp"
 #include "shell/shell_app.hpp"
 
 #include <gtk/gtk.h>
@@ -14,7 +15,7 @@
 namespace norvik::shell {
 
 struct PendingCall {
-    WebKitURISchemeRequest* request = nullptr;  // owned reference
+    ObjectRef<WebKitURISchemeRequest> request;
     ChannelRequest call;
 };
 
@@ -27,9 +28,9 @@ struct ShellState {
     std::function<void()> setup;
     Channel channel;
     std::string invoke_key;
-    std::string policy;  // the csp served with the page
 
-    WebKitWebContext* web_context = nullptr;
+    ObjectRef<WebKitWebContext> web_context;
+    // GTK owns the window and the window its view; both are cleared when it goes.
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     std::deque<PendingCall> queue;
@@ -40,17 +41,5 @@ struct ShellState {
     // rest of the state goes.
     CommandThread commands;
 };
-
-// The label of the web view; empty for one the shell did not make.
-std::string webview_label(WebKitWebView* view);
-
-// The web context with its data kept in the user's data folder, by identifier.
-void create_web_context(ShellState& state);
-void register_schemes(ShellState& state);
-void connect_navigation(ShellState& state);
-void enable_automation(ShellState& state);
-void create_main_window(ShellState& state);
-// Hands a URL to the opener plugin through the grant.
-void open_externally(ShellState& state, const std::string& url);
 
 }  // namespace norvik::shell

@@ -1,7 +1,10 @@
 // The window "main" and its web view.
 
+#include "shell/webview_window.hpp"
+
 #include "shell/bridge_script.hpp"
-#include "shell/shell_state.hpp"
+#include "shell/navigation.hpp"
+#include "shell/window_icon.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,22 +23,20 @@ std::string user_folder(const char* base, const std::string& identifier) {
 void set_background(GtkWidget* window, WebKitWebView* view, const Rgba& c) {
     char css[128];
     g_snprintf(css, sizeof css, "window { background-color: #%02X%02X%02X; }", c.r, c.g, c.b);
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+    const ObjectRef<GtkCssProvider> provider(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
     const GdkRGBA rgba{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
     webkit_web_view_set_background_color(view, &rgba);
 }
 
 void set_icon(GtkWidget* window) {
     const auto& icon = window_icon_rgba();
-    GBytes* bytes = g_bytes_new_static(icon.data(), icon.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 16, 16, 16 * 4);
-    gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
-    g_object_unref(pixbuf);
-    g_bytes_unref(bytes);
+    const BytesRef bytes(g_bytes_new_static(icon.data(), icon.size()));
+    const ObjectRef<GdkPixbuf> pixbuf(
+        gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, 16, 16, 16 * 4));
+    gtk_window_set_icon(GTK_WINDOW(window), pixbuf.get());
 }
 
 void set_geometry(GtkWidget* window, const WindowSettings& w) {
@@ -53,22 +54,21 @@ void set_geometry(GtkWidget* window, const WindowSettings& w) {
     gtk_window_set_accept_focus(GTK_WINDOW(window), w.focus);
 }
 
-WebKitUserContentManager* bridge_content(const std::string& key) {
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+ObjectRef<WebKitUserContentManager> bridge_content(const std::string& key) {
+    ObjectRef<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     const std::string allow = std::string(app_origin) + "/*";
     const char* allow_list[] = {allow.c_str(), nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new(bridge_script(key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    const UserScriptRef script(webkit_user_script_new(bridge_script(key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list,
+                                                      nullptr));
+    webkit_user_content_manager_add_script(manager.get(), script.get());
     return manager;
 }
 
-WebKitSettings* view_settings(const WindowSettings& w) {
-    return webkit_settings_new_with_settings("enable-javascript", w.javascript, "enable-developer-extras", FALSE,
+ObjectRef<WebKitSettings> view_settings(const WindowSettings& w) {
+    return ObjectRef<WebKitSettings>(webkit_settings_new_with_settings("enable-javascript", w.javascript, "enable-developer-extras", FALSE,
                                              "javascript-can-open-windows-automatically", FALSE,
-                                             "enable-back-forward-navigation-gestures", FALSE, nullptr);
+                                             "enable-back-forward-navigation-gestures", FALSE, nullptr));
 }
 
 // With NORVIK_REPORT_FIRST_LOAD set, the first finished load is reported on
@@ -96,11 +96,10 @@ std::string webview_label(WebKitWebView* view) {
 
 void create_web_context(ShellState& state) {
     const auto& id = state.context.config.identifier;
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+    const ObjectRef<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
         "base-data-directory", user_folder(g_get_user_data_dir(), id).c_str(), "base-cache-directory",
-        user_folder(g_get_user_cache_dir(), id).c_str(), nullptr);
-    state.web_context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
+        user_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
+    state.web_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
 }
 
 void create_main_window(ShellState& state) {
@@ -110,13 +109,11 @@ void create_main_window(ShellState& state) {
     set_geometry(state.window, w);
     set_icon(state.window);
 
-    WebKitUserContentManager* content = bridge_content(state.invoke_key);
-    WebKitSettings* settings = view_settings(w);
-    state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context,
-                                              "user-content-manager", content, "settings", settings,
+    const auto content = bridge_content(state.invoke_key);
+    const auto settings = view_settings(w);
+    state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context.get(),
+                                              "user-content-manager", content.get(), "settings", settings.get(),
                                               "is-controlled-by-automation", state.options.automation, nullptr));
-    g_object_unref(content);
-    g_object_unref(settings);
     g_object_set_data_full(G_OBJECT(state.view), label_key, g_strdup(w.label.c_str()), g_free);
     set_background(state.window, state.view, w.background);
 

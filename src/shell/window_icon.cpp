@@ -1,4 +1,4 @@
-#include "shell/app_config.hpp"
+#include "shell/window_icon.hpp"
 
 namespace norvik::shell {
 

@@ -1,7 +1,7 @@
 #include "minisign_keys.hpp"
 #include "plugin_test_support.hpp"
 #include "shell/plugins/base64.hpp"
-#include "shell/plugins/minisign.hpp"
+#include "shell/plugins/minisign_verify.hpp"
 
 #include <gtest/gtest.h>
 

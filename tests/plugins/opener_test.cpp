@@ -1,6 +1,6 @@
 #include "plugin_test_support.hpp"
 #include "shell/plugins/opener.hpp"
-#include "shell/plugins/url_scope.hpp"
+#include "shell/plugins/glob_match.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST(UrlScope, MatchesGlobPatterns) {
         {"a", "", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(url_matches_scope(c.url, c.pattern), c.match) << c.url << " ~ " << c.pattern;
+        EXPECT_EQ(glob_match(c.pattern, c.url), c.match) << c.url << " ~ " << c.pattern;
     }
 }
 

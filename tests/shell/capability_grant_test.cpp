@@ -2,6 +2,7 @@
 
 #include "shell/app_origin.hpp"
 #include "shell/capability_grant.hpp"
+#include "shell/plugins/glob_match.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST(CapabilityGrant, GlobMatch) {
         {"a*b*c", "axxbyy", false},         {"*", "", true},                 {"", "", true},
         {"", "a", false},                   {"*.js", "x.js.map", false},     {"**x", "abx", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+    for (const auto& c : cases) EXPECT_EQ(plugins::glob_match(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }
 
 }  // namespace

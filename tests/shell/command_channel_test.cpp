@@ -4,6 +4,7 @@
 #include "main/dispatcher.hpp"
 #include "shell/app_origin.hpp"
 #include "shell/command_channel.hpp"
+#include "serve_channel.hpp"
 #include "support/test_machine.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The window icon is the 16-pixel image of the icon group, pixel for pixel.
 
-#include "shell/app_config.hpp"
+#include "shell/window_icon.hpp"
 #include "support/test_machine.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>

@@ -5,7 +5,8 @@ import fs from 'node:fs';
 import zlib from 'node:zlib';
 
 const LIMIT = 40 * 1024;
-const file = new URL('../dist/assets/index-DHR4XD-n.js', import.meta.url);
+const names = JSON.parse(fs.readFileSync(new URL('../asset_names.json', import.meta.url), 'utf8'));
+const file = new URL(`../dist/${names.script}`, import.meta.url);
 const bytes = fs.readFileSync(file);
 const packed = zlib.brotliCompressSync(bytes, {
   params: {

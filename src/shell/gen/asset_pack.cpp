@@ -1,5 +1,6 @@
 #include "shell/gen/asset_pack.hpp"
 
+#include "base/failure.hpp"
 #include "shell/brotli_codec.hpp"
 #include "shell/csp_token.hpp"
 
@@ -36,7 +37,7 @@ std::span<const std::uint8_t> as_bytes(const std::string& s) {
 
 std::expected<PackedAsset, std::string> pack_file(const fs::path& folder, const fs::path& file) {
     auto bytes = read_bytes(file);
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return failure_of(bytes);
     PackedAsset a;
     a.path = "/" + file.lexically_relative(folder).generic_string();
     const auto ext = lower(file.extension().string());
@@ -97,7 +98,7 @@ std::expected<std::vector<PackedAsset>, std::string> pack_folder(const fs::path&
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file()) continue;
         auto asset = pack_file(folder, it->path());
-        if (!asset) return std::unexpected(asset.error());
+        if (!asset) return failure_of(asset);
         assets.push_back(std::move(*asset));
     }
     if (ec) return std::unexpected("cannot list " + folder.string() + ": " + ec.message());

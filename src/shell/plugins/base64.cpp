@@ -1,5 +1,6 @@
 #include "shell/plugins/base64.hpp"
 
+#include "base/failure.hpp"
 #include "shell/plugins/sodium_init.hpp"
 
 #include <sodium.h>
@@ -27,7 +28,7 @@ bool well_formed(std::string_view text) {
 }  // namespace
 
 std::expected<std::string, std::string> decode_base64(std::string_view text, std::size_t max_bytes) {
-    if (auto ready = init_sodium(); !ready) return std::unexpected(ready.error());
+    NORVIK_TRY(init_sodium());
     if (text.size() / 4 * 3 > max_bytes + 2) return std::unexpected(std::string("Base64 text too long"));
     if (!well_formed(text)) return std::unexpected(std::string("invalid Base64"));
     std::string out(text.size() / 4 * 3 + 3, '\0');

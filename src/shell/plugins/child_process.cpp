@@ -1,5 +1,7 @@
 #include "shell/plugins/child_process.hpp"
 
+#include "base/failure.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -51,9 +53,9 @@ std::expected<int, std::string> wait_for(pid_t pid) {
 
 std::expected<void, std::string> run_and_wait(const std::string& program, const std::vector<std::string>& args) {
     const auto pid = spawn(program, args, false);
-    if (!pid) return std::unexpected(pid.error());
+    if (!pid) return failure_of(pid);
     const auto status = wait_for(*pid);
-    if (!status) return std::unexpected(status.error());
+    if (!status) return failure_of(status);
     if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return {};
     if (WIFEXITED(*status)) return std::unexpected("exited with code " + std::to_string(WEXITSTATUS(*status)));
     return std::unexpected("was ended by signal " + std::to_string(WTERMSIG(*status)));
@@ -62,7 +64,7 @@ std::expected<void, std::string> run_and_wait(const std::string& program, const 
 std::expected<void, std::string> start_detached(const std::string& program, const std::vector<std::string>& args) {
     const bool search = program.find('/') == std::string::npos;
     const auto pid = spawn(program, args, search);
-    if (!pid) return std::unexpected(pid.error());
+    if (!pid) return failure_of(pid);
     std::thread([p = *pid] { (void)wait_for(p); }).detach();
     return {};
 }

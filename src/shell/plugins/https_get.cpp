@@ -1,5 +1,6 @@
 #include "shell/plugins/https_get.hpp"
 
+#include "base/failure.hpp"
 #include "shell/plugins/updater_build_settings.hpp"
 
 #include <curl/curl.h>
@@ -77,7 +78,7 @@ std::string seconds_text(std::chrono::milliseconds ms) {
 
 std::expected<long, std::string> https_get_to(const std::string& url, const HttpsGetOptions& options,
                                               const BodySink& sink) {
-    if (auto ready = init_curl(); !ready) return std::unexpected(ready.error());
+    NORVIK_TRY(init_curl());
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return std::unexpected(std::string("the HTTP client could not start"));
     CURL* c = curl.get();
@@ -144,7 +145,7 @@ std::expected<HttpsResponse, std::string> https_get(const std::string& url, cons
         return {};
     };
     auto status = https_get_to(url, options, keep);
-    if (!status) return std::unexpected(status.error());
+    if (!status) return failure_of(status);
     response.status = *status;
     return response;
 }

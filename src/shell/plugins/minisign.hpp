@@ -1,5 +1,6 @@
 #pragma once
-// minisign public keys and signatures, and their verification.
+// minisign public keys and signatures as their files hold them (checked by
+// minisign_verify.hpp).
 //
 // Public-key file: an untrusted comment line, then Base64 of "Ed" || key id
 // (8 bytes) || Ed25519 public key (32 bytes).
@@ -11,7 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,33 +34,6 @@ struct MinisignSignature {
 
 std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_view file_text);
 std::expected<MinisignSignature, std::string> parse_minisign_signature(std::string_view file_text);
-
-// Key ids equal, the signature over the data, then the global signature.
-std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig,
-                                                 std::string_view data);
-
-// verify_minisign for data that arrives piece by piece: the BLAKE2b-512
-// digest of a prehashed signature is taken as the pieces come. The legacy
-// form signs the data itself and would need all of it at once, so it is
-// refused here.
-class MinisignStreamCheck {
-public:
-    // Fails at once for a signature of another key or of the legacy form.
-    static std::expected<MinisignStreamCheck, std::string> start(const MinisignPublicKey& key,
-                                                                 const MinisignSignature& sig);
-    MinisignStreamCheck(MinisignStreamCheck&&) noexcept;
-    MinisignStreamCheck& operator=(MinisignStreamCheck&&) noexcept;
-    ~MinisignStreamCheck();
-
-    void add(std::string_view bytes);
-    // The signature over all the pieces, then the global signature.
-    std::expected<void, std::string> finish();
-
-private:
-    struct State;
-    explicit MinisignStreamCheck(std::unique_ptr<State> state);
-    std::unique_ptr<State> state_;
-};
 
 // The key id as minisign prints it: upper-case hex of the little-endian
 // number, without leading zeros.

@@ -1,5 +1,6 @@
-#include "shell/plugins/minisign.hpp"
+#include "shell/plugins/minisign_verify.hpp"
 
+#include "base/failure.hpp"
 #include "shell/plugins/sodium_init.hpp"
 
 #include <sodium.h>
@@ -49,8 +50,8 @@ MinisignStreamCheck::~MinisignStreamCheck() = default;
 
 std::expected<MinisignStreamCheck, std::string> MinisignStreamCheck::start(const MinisignPublicKey& key,
                                                                            const MinisignSignature& sig) {
-    if (auto ready = init_sodium(); !ready) return std::unexpected(ready.error());
-    if (auto same = check_key_id(key, sig); !same) return std::unexpected(same.error());
+    NORVIK_TRY(init_sodium());
+    NORVIK_TRY(check_key_id(key, sig));
     if (!sig.prehashed) {
         return std::unexpected(std::string("the signature is of minisign's legacy form; packages must be signed "
                                            "prehashed"));
@@ -81,7 +82,7 @@ std::expected<void, std::string> MinisignStreamCheck::finish() {
 
 std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig,
                                                  std::string_view data) {
-    if (auto ready = init_sodium(); !ready) return std::unexpected(ready.error());
+    NORVIK_TRY(init_sodium());
     if (auto same = check_key_id(key, sig); !same) return same;
 
     bool data_ok = false;

@@ -2,7 +2,7 @@
 
 #include "shell/plugins/child_process.hpp"
 #include "shell/plugins/https_url.hpp"
-#include "shell/plugins/url_scope.hpp"
+#include "shell/plugins/glob_match.hpp"
 
 #include <cstdlib>
 
@@ -14,7 +14,7 @@ std::string url_handler_program() {
 }
 
 std::expected<void, std::string> open_url(std::string_view url) {
-    if (!url_matches_scope(url, opener_scope)) {
+    if (!glob_match(opener_scope, url)) {
         return std::unexpected("opening \"" + std::string(url.substr(0, 200)) +
                                "\" is not allowed: only https addresses can be opened");
     }

@@ -1,10 +1,11 @@
 #include "shell/plugins/updater.hpp"
 
+#include "base/failure.hpp"
 #include "shell/plugins/base64.hpp"
 #include "shell/plugins/child_process.hpp"
 #include "shell/plugins/https_get.hpp"
 #include "shell/plugins/https_url.hpp"
-#include "shell/plugins/minisign.hpp"
+#include "shell/plugins/minisign_verify.hpp"
 #include "shell/plugins/private_file.hpp"
 #include "shell/plugins/release_manifest.hpp"
 
@@ -44,13 +45,13 @@ std::expected<MinisignStreamCheck, std::string> signature_check(const UpdaterSet
     const auto sig_file = decode_base64(info.signature, max_signature_bytes);
     if (!sig_file) return std::unexpected(std::string("its signature is not valid Base64"));
     const auto sig = parse_minisign_signature(*sig_file);
-    if (!sig) return std::unexpected(sig.error());
+    if (!sig) return failure_of(sig);
     return MinisignStreamCheck::start(settings.public_key, *sig);
 }
 
 std::expected<UpdateInfo, std::string> offer(const UpdaterSettings& settings, const ReleaseManifest& manifest) {
     const auto found = package_for(manifest, settings.targets);
-    if (!found) return std::unexpected(found.error());
+    if (!found) return failure_of(found);
     const ReleasePackage& package = found->package;
     if (const auto url = parse_https_url(package.url); !url) {
         return std::unexpected("the package address is refused: " + url.error());
@@ -129,7 +130,7 @@ std::expected<void, std::string> install_update(const VerifiedPackage& package) 
 
 std::expected<void, std::string> download_and_install(const UpdaterSettings& settings, const UpdateInfo& info) {
     const auto package = download_update(settings, info);
-    if (!package) return std::unexpected(package.error());
+    if (!package) return failure_of(package);
     return install_update(*package);
 }
 

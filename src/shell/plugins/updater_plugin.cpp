@@ -1,5 +1,7 @@
 #include "shell/plugins/updater_plugin.hpp"
 
+#include "base/failure.hpp"
+
 namespace norvik::plugins {
 
 std::expected<UpdateInfo, std::string> UpdaterPlugin::offered() const {
@@ -13,7 +15,7 @@ std::expected<nlohmann::ordered_json, std::string> UpdaterPlugin::check() {
     std::lock_guard lock(mutex_);
     offer_.reset();
     package_.reset();
-    if (!found) return std::unexpected(found.error());
+    if (!found) return failure_of(found);
     if (!*found) return nlohmann::ordered_json();
     offer_ = std::move(**found);
     return update_info_json(*offer_);
@@ -21,9 +23,9 @@ std::expected<nlohmann::ordered_json, std::string> UpdaterPlugin::check() {
 
 std::expected<void, std::string> UpdaterPlugin::download() {
     const auto info = offered();
-    if (!info) return std::unexpected(info.error());
+    if (!info) return failure_of(info);
     auto package = download_update(settings_, *info);
-    if (!package) return std::unexpected(package.error());
+    if (!package) return failure_of(package);
     std::lock_guard lock(mutex_);
     package_ = std::make_shared<const VerifiedPackage>(std::move(*package));
     return {};
@@ -41,7 +43,7 @@ std::expected<void, std::string> UpdaterPlugin::install() {
 
 std::expected<void, std::string> UpdaterPlugin::download_and_install() {
     const auto info = offered();
-    if (!info) return std::unexpected(info.error());
+    if (!info) return failure_of(info);
     return plugins::download_and_install(settings_, *info);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/plugins/updater_settings.hpp"
 
+#include "base/failure.hpp"
 #include "shell/plugins/base64.hpp"
 #include "shell/plugins/https_url.hpp"
 #include "shell/plugins/updater_build_settings.hpp"
@@ -28,7 +29,7 @@ std::expected<void, std::string> check_endpoint(std::string_view endpoint) {
 
 std::expected<UpdaterSettings, std::string> make_updater_settings(std::string_view endpoint,
                                                                   std::string_view pubkey_base64) {
-    if (auto ok = check_endpoint(endpoint); !ok) return std::unexpected(ok.error());
+    NORVIK_TRY(check_endpoint(endpoint));
     const auto file = decode_base64(pubkey_base64, max_public_key_file_bytes);
     if (!file) return std::unexpected("the updater's public key is not valid Base64");
     auto key = parse_minisign_public_key(*file);

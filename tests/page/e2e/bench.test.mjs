@@ -1,36 +1,19 @@
 // The 30-second baseline recording in the real window: stored under bench_a
 // and still shown after the program is started again.
 
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import {
-  launch, makeMachine, tempDir, winsim, winsimRun, sleep,
-  text, clickByText, openTab, until, untilText, screenshot,
+  windowForTests, FIVEM, launch, winsimRun, sleep, text, clickByText, openTab, until, untilText, screenshot,
 } from './page_harness.mjs';
 
-const FIVEM = 'FiveM_GTAProcess.exe';
-let machine;
-let dataHome;
-let run;
-
-before(async () => {
-  machine = makeMachine();
-  dataHome = tempDir();
-  winsimRun(machine, ['proc', 'start', FIVEM, '--fps', '75']);
-  run = await launch({ machine, dataHome });
-  await openTab(run.driver, 'Monitor');
-});
-
-after(async () => {
-  try {
-    execFileSync(winsim, ['proc', 'stop', FIVEM], { env: { ...process.env, NORVIK_MACHINE: machine }, stdio: 'ignore' });
-  } catch { /* not running */ }
-  await run?.quit();
+const session = windowForTests({
+  prepare: (machine) => winsimRun(machine, ['proc', 'start', FIVEM, '--fps', '75']),
+  ready: (d) => openTab(d, 'Monitor'),
 });
 
 test('a baseline recording is stored under bench_a and outlives the program', async () => {
-  let d = run.driver;
+  let d = session.run.driver;
   await clickByText(d, '.head .btn.solid', 'Start monitoring');
   await untilText(d, '.head .btn', 'Stop', 4000);
   await until('frames counted', async () => /^\d+$/.test(await text(d, '.fps')));
@@ -52,9 +35,9 @@ test('a baseline recording is stored under bench_a and outlives the program', as
   await screenshot(d, 'monitor-baseline');
 
   await sleep(1500); // local storage reaches the disk
-  await run.quit();
-  run = await launch({ machine, dataHome });
-  d = run.driver;
+  await session.run.quit();
+  session.run = await launch({ machine: session.machine, dataHome: session.dataHome });
+  d = session.run.driver;
   await openTab(d, 'Monitor');
   assert.equal(await text(d, '.bcard .bv'), line);
   assert.equal(await d.executeScript("return localStorage.getItem('bench_a')"), stored);

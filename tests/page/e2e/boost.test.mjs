@@ -2,32 +2,17 @@
 // rights: the dial before and after the first status, a boost started and
 // stopped, and auto-engage following a simulated FiveM.
 
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import {
-  launch, makeMachine, tempDir, invoke, winsim, winsimRun, sleep,
-  text, texts, exists, hasClass, isDisabled, click, clickByText, openTab, until, untilText, screenshot,
+  windowForTests, FIVEM, invoke, winsimRun, sleep, text, texts, exists, hasClass, isDisabled, click,
+  clickByText, openTab, until, untilText, screenshot,
 } from './page_harness.mjs';
 
-const FIVEM = 'FiveM_GTAProcess.exe';
-let run;
-let machine;
-
-before(async () => {
-  machine = makeMachine();
-  run = await launch({ machine, dataHome: tempDir() });
-});
-
-after(async () => {
-  try {
-    execFileSync(winsim, ['proc', 'stop', FIVEM], { env: { ...process.env, NORVIK_MACHINE: machine }, stdio: 'ignore' });
-  } catch { /* not running */ }
-  await run?.quit();
-});
+const session = windowForTests();
 
 test('before the first status the dial is disabled and shows no hint', async () => {
-  const d = run.driver;
+  const d = session.run.driver;
   await untilText(d, '.hintline', 'PRESS TO ENGAGE', 30000);
   await screenshot(d, 'boost-idle');
   // Mount the tab again and look within the same task, before its first
@@ -61,7 +46,7 @@ test('before the first status the dial is disabled and shows no hint', async () 
 });
 
 test('the dial starts the boost, lists its steps with the hint, and stops it', async () => {
-  const d = run.driver;
+  const d = session.run.driver;
   await click(d, '.dial');
   await untilText(d, '.dial .txt', 'ACTIVE', 15000);
   assert.equal(await hasClass(d, '.dial', 'on'), true);
@@ -99,7 +84,7 @@ test('the dial starts the boost, lists its steps with the hint, and stops it', a
 });
 
 test('auto-engage follows FiveM while the tab is shown, and only then', async () => {
-  const d = run.driver;
+  const d = session.run.driver;
   // The caption clicks the switch; the switch shows the stored setting.
   await clickByText(d, '.auto', 'Auto-engage when FiveM starts');
   await until('auto switch on', () => hasClass(d, '.auto .sw', 'on'));
@@ -110,7 +95,7 @@ test('auto-engage follows FiveM while the tab is shown, and only then', async ()
 
   // FiveM starts while another tab is shown: nothing engages.
   await openTab(d, 'Setup');
-  winsimRun(machine, ['proc', 'start', FIVEM]);
+  winsimRun(session.machine, ['proc', 'start', FIVEM]);
   await sleep(6000);
   assert.equal((await invoke(d, 'boost_status', {})).value.active, false);
 
@@ -126,7 +111,7 @@ test('auto-engage follows FiveM while the tab is shown, and only then', async ()
   await untilText(d, '.dial .txt', 'ACTIVE', 12000);
 
   // FiveM stops: the boost follows.
-  winsimRun(machine, ['proc', 'stop', FIVEM]);
+  winsimRun(session.machine, ['proc', 'stop', FIVEM]);
   await untilText(d, '.dial .txt', 'BOOST', 12000);
   await untilText(d, '.head .pill', 'FiveM not running', 6000);
   assert.equal((await invoke(d, 'boost_status', {})).value.active, false);

@@ -2,17 +2,12 @@
 // simulated game, FPS and 1% low boxes, the chart, and recordings that end
 // without a result (Stop, the game stopping, leaving the tab).
 
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import {
-  launch, makeMachine, tempDir, winsim, winsimRun, sleep,
-  text, texts, hasClass, click, clickByText, openTab, until, untilText, screenshot,
+  windowForTests, FIVEM, winsimRun, sleep, text, texts, hasClass, clickByText, openTab, until, untilText,
+  screenshot,
 } from './page_harness.mjs';
-
-const FIVEM = 'FiveM_GTAProcess.exe';
-let run;
-let machine;
 
 const recordButtons = (d) => d.executeScript(`return [...document.querySelectorAll('.bcard .btn')]
   .map((b) => [b.textContent.trim(), b.disabled])`);
@@ -23,21 +18,10 @@ const chartFacts = (d) => d.executeScript(`const c = document.querySelector('.ch
   return { width: c.width, height: c.height, expected: [Math.round(c.clientWidth * devicePixelRatio),
     Math.round(c.clientHeight * devicePixelRatio)], lit, image: c.toDataURL() };`);
 
-before(async () => {
-  machine = makeMachine();
-  run = await launch({ machine, dataHome: tempDir() });
-  await openTab(run.driver, 'Monitor');
-});
-
-after(async () => {
-  try {
-    execFileSync(winsim, ['proc', 'stop', FIVEM], { env: { ...process.env, NORVIK_MACHINE: machine }, stdio: 'ignore' });
-  } catch { /* not running */ }
-  await run?.quit();
-});
+const session = windowForTests({ ready: (d) => openTab(d, 'Monitor') });
 
 test('without the game: the core refuses to start, and recording asks for the monitor first', async () => {
-  const d = run.driver;
+  const d = session.run.driver;
   assert.deepEqual(await texts(d, '.fpsbox'), ['— FPS', '— 1% LOW']);
   assert.equal(await text(d, '.chart .cl'), 'start monitoring with FiveM running');
   await clickByText(d, '.head .btn.solid', 'Start monitoring');
@@ -49,8 +33,8 @@ test('without the game: the core refuses to start, and recording asks for the mo
 });
 
 test('with the game running: FPS, 1% low, caption and a chart at the device pixel ratio', async () => {
-  const d = run.driver;
-  winsimRun(machine, ['proc', 'start', FIVEM, '--fps', '90']);
+  const d = session.run.driver;
+  winsimRun(session.machine, ['proc', 'start', FIVEM, '--fps', '90']);
   await clickByText(d, '.head .btn.solid', 'Start monitoring');
   await untilText(d, '.head .btn', 'Stop', 4000);
   assert.equal(await hasClass(d, '.head .btn', 'line'), true);
@@ -68,7 +52,7 @@ test('with the game running: FPS, 1% low, caption and a chart at the device pixe
 });
 
 test('Stop during a recording ends it without a result', async () => {
-  const d = run.driver;
+  const d = session.run.driver;
   await clickByText(d, '.bcard .btn', 'Record boosted');
   await until('the countdown', async () => (await recordButtons(d))[1][0] === 'Recording 29s…');
   assert.deepEqual((await recordButtons(d)).map(([, disabled]) => disabled), [true, true]);
@@ -80,14 +64,14 @@ test('Stop during a recording ends it without a result', async () => {
 });
 
 test('the game stopping halts a recording; leaving the tab drops it', async () => {
-  const d = run.driver;
+  const d = session.run.driver;
   await clickByText(d, '.head .btn.solid', 'Start monitoring');
   await untilText(d, '.head .btn', 'Stop', 4000);
   await until('frames counted', async () => /^\d+$/.test(await text(d, '.fps')));
   await clickByText(d, '.bcard .btn', 'Record baseline');
   await until('the countdown', async () => (await recordButtons(d))[0][0] === 'Recording 29s…');
 
-  winsimRun(machine, ['proc', 'stop', FIVEM]);
+  winsimRun(session.machine, ['proc', 'stop', FIVEM]);
   await untilText(d, '.head .btn', 'Start monitoring', 5000);
   const halted = (await recordButtons(d))[0][0];
   const drawing = (await chartFacts(d)).image;

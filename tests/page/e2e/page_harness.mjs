@@ -1,9 +1,11 @@
 // Helpers for driving the page in the real window, on top of the shell's
 // end-to-end harness (program start under WebKitWebDriver, machines).
 
+import { before, after } from 'node:test';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { sleep } from '../../shell/e2e/harness.mjs';
+import { launch, makeMachine, sleep, tempDir, winsim } from '../../shell/e2e/harness.mjs';
 
 export * from '../../shell/e2e/harness.mjs';
 
@@ -83,4 +85,29 @@ export async function screenshot(driver, name) {
 export function scrollMain(driver, toEnd) {
   return driver.executeScript(`const m = document.querySelector('main');
     m.scrollTop = arguments[0] ? m.scrollHeight : 0;`, toEnd);
+}
+
+export const FIVEM = 'FiveM_GTAProcess.exe';
+
+// One window for a test file, on a new demo machine with its own data
+// folder: launched before the file's tests (`prepare` is given the machine
+// first, `ready` the window's driver once it is up), closed after them, with
+// FiveM stopped if a test left it running.
+export function windowForTests({ prepare, ready } = {}) {
+  const session = { machine: null, dataHome: null, run: null };
+  before(async () => {
+    session.machine = makeMachine();
+    session.dataHome = tempDir();
+    prepare?.(session.machine);
+    session.run = await launch({ machine: session.machine, dataHome: session.dataHome });
+    await ready?.(session.run.driver);
+  });
+  after(async () => {
+    try {
+      execFileSync(winsim, ['proc', 'stop', FIVEM], {
+        env: { ...process.env, NORVIK_MACHINE: session.machine }, stdio: 'ignore' });
+    } catch { /* not running */ }
+    await session.run?.quit();
+  });
+  return session;
 }

@@ -2,31 +2,16 @@
 // busy face during a boost that waits for services, and a double click on
 // a button whose call is out does not run it twice.
 
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
 import {
-  launch, makeMachine, tempDir, winsim, winsimRun, sleep, screenshotDir,
-  text, click, clickByText, openTab, until, untilText,
+  windowForTests, FIVEM, winsimRun, sleep, screenshotDir, text, click, clickByText, openTab, until,
+  untilText,
 } from './page_harness.mjs';
 
-const FIVEM = 'FiveM_GTAProcess.exe';
-let run;
-let machine;
-
-before(async () => {
-  machine = makeMachine();
-  run = await launch({ machine, dataHome: tempDir() });
-});
-
-after(async () => {
-  try {
-    execFileSync(winsim, ['proc', 'stop', FIVEM], { env: { ...process.env, NORVIK_MACHINE: machine }, stdio: 'ignore' });
-  } catch { /* not running */ }
-  await run?.quit();
-});
+const session = windowForTests();
 
 async function timed(call) {
   const start = performance.now();
@@ -40,7 +25,7 @@ async function doubleClick(d, css) {
 }
 
 test('during a boost the window answers and shows the busy dial', async (t) => {
-  const d = run.driver;
+  const d = session.run.driver;
   await untilText(d, '.hintline', 'PRESS TO ENGAGE', 30000);
   await d.takeScreenshot(); // the first one sets the capture up, which takes long
   // Animation frames the page gets while the dial shows its busy face.
@@ -86,8 +71,8 @@ test('during a boost the window answers and shows the busy dial', async (t) => {
 });
 
 test('a double click on "Start monitoring" starts once and leaves no error', async () => {
-  const d = run.driver;
-  winsimRun(machine, ['proc', 'start', FIVEM, '--fps', '90']);
+  const d = session.run.driver;
+  winsimRun(session.machine, ['proc', 'start', FIVEM, '--fps', '90']);
   await openTab(d, 'Monitor');
   await doubleClick(d, '.head .btn.solid');
   await untilText(d, '.head .btn', 'Stop', 4000);
@@ -99,7 +84,7 @@ test('a double click on "Start monitoring" starts once and leaves no error', asy
 });
 
 test('a double click on "Clean selected" cleans once and reports what it freed', async () => {
-  const d = run.driver;
+  const d = session.run.driver;
   await openTab(d, 'Setup');
   await until('the cache rows', async () => (await d.findElements({ css: '.crow' })).length > 0);
   const size = await text(d, '.crow .cs');

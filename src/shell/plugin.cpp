@@ -39,10 +39,4 @@ bool PluginRegistry::runs_on_worker(std::string_view plugin, std::string_view op
     return p != plugins_.end() && std::ranges::find(p->worker_operations, operation) != p->worker_operations.end();
 }
 
-std::vector<std::string> PluginRegistry::names() const {
-    std::vector<std::string> out;
-    for (const auto& p : plugins_) out.push_back(p.name);
-    return out;
-}
-
 }  // namespace norvik::shell

@@ -1,5 +1,7 @@
+#include "shell/program_plugins.hpp"
+
 #include "shell/app_config.hpp"
-#include "shell/plugin.hpp"
+#include "shell/plugins/opener.hpp"
 #include "shell/plugins/updater_plugin.hpp"
 
 #include <memory>
@@ -19,6 +21,26 @@ CommandResult check(Updater& u) {
     auto found = u.check();
     if (!found) return command_failed(found.error());
     return *found;
+}
+
+CommandResult restart(const nlohmann::json&, PluginContext& context) {
+    if (!context.restart) return command_failed("restart is not available");
+    context.restart();
+    return Json(nullptr);
+}
+
+CommandResult exit_program(const nlohmann::json& args, PluginContext& context) {
+    int code = 0;
+    if (const auto c = args.find("code"); c != args.end() && c->is_number_integer()) code = c->get<int>();
+    if (context.exit) context.exit(code);
+    return Json(nullptr);
+}
+
+// https addresses only, handed to xdg-open or to the program that NORVIK_URL_OPENER names.
+CommandResult open_url(const nlohmann::json& args, PluginContext&) {
+    const auto url = args.find("url");
+    if (url == args.end() || !url->is_string()) return command_failed("open_url needs a url argument");
+    return answer(plugins::open_url(url->get<std::string>()));
 }
 
 }  // namespace
@@ -43,5 +65,11 @@ Plugin updater_plugin() {
     for (const auto& [name, _] : p.operations) p.worker_operations.push_back(name);
     return p;
 }
+
+Plugin process_plugin() {
+    return Plugin{.name = "process", .operations = {{"restart", restart}, {"exit", exit_program}}, .worker_operations = {}};
+}
+
+Plugin opener_plugin() { return Plugin{.name = "opener", .operations = {{"open_url", open_url}}, .worker_operations = {}}; }
 
 }  // namespace norvik::shell

@@ -1,5 +1,6 @@
 #include "shell/plugins/minisign.hpp"
 
+#include "base/failure.hpp"
 #include "shell/plugins/base64.hpp"
 
 #include <algorithm>
@@ -51,12 +52,12 @@ std::expected<std::string, std::string> decode_exact(std::string_view b64, std::
 
 std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_view file_text) {
     const auto lines = split_file(file_text, 2, "the public key");
-    if (!lines) return std::unexpected(lines.error());
+    if (!lines) return failure_of(lines);
     if (!(*lines)[0].starts_with(untrusted_prefix)) {
         return std::unexpected(std::string("the public key must start with \"untrusted comment: \""));
     }
     const auto bytes = decode_exact((*lines)[1], 2 + 8 + 32, "the public key");
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return failure_of(bytes);
     if (bytes->compare(0, 2, "Ed") != 0) return std::unexpected(std::string("unsupported public key algorithm"));
     MinisignPublicKey key;
     copy_bytes(key.key_id, std::string_view(*bytes).substr(2, 8));
@@ -66,7 +67,7 @@ std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::str
 
 std::expected<MinisignSignature, std::string> parse_minisign_signature(std::string_view file_text) {
     const auto lines = split_file(file_text, 4, "the signature");
-    if (!lines) return std::unexpected(lines.error());
+    if (!lines) return failure_of(lines);
     const auto& l = *lines;
     if (!l[0].starts_with(untrusted_prefix)) {
         return std::unexpected(std::string("the signature must start with \"untrusted comment: \""));
@@ -75,9 +76,9 @@ std::expected<MinisignSignature, std::string> parse_minisign_signature(std::stri
         return std::unexpected(std::string("the signature's third line must start with \"trusted comment: \""));
     }
     const auto sig = decode_exact(l[1], 2 + 8 + 64, "the signature");
-    if (!sig) return std::unexpected(sig.error());
+    if (!sig) return failure_of(sig);
     const auto global = decode_exact(l[3], 64, "the signature's global signature");
-    if (!global) return std::unexpected(global.error());
+    if (!global) return failure_of(global);
 
     MinisignSignature s;
     if (sig->compare(0, 2, "ED") == 0) {

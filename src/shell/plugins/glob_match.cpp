@@ -1,23 +1,23 @@
-#include "shell/plugins/url_scope.hpp"
+#include "shell/plugins/glob_match.hpp"
 
 #include <cstddef>
 
 namespace norvik::plugins {
 
-bool url_matches_scope(std::string_view url, std::string_view pattern) {
+bool glob_match(std::string_view pattern, std::string_view text) {
     // Greedy matching with one back-tracking point: the last "*" seen.
-    std::size_t u = 0, p = 0;
+    std::size_t t = 0, p = 0;
     std::size_t star = std::string_view::npos, resume = 0;
-    while (u < url.size()) {
+    while (t < text.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
-            resume = u;
-        } else if (p < pattern.size() && pattern[p] == url[u]) {
+            resume = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
             ++p;
-            ++u;
+            ++t;
         } else if (star != std::string_view::npos) {
             p = star + 1;
-            u = ++resume;
+            t = ++resume;
         } else {
             return false;
         }
