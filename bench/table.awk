@@ -9,12 +9,12 @@ BEGIN { FS = "\t" }
 }
 END {
     if (NR == 0) { print "no benchmark rows"; exit 1 }
-    line = sprintf("%-*s  %-*s  %7s  %-13s  %5s  %s", wide, "comparison", wideBase, "against", "ratio", "quartiles", "pairs", "goal")
+    line = sprintf("%-*s  %-*s  %7s  %-15s  %5s  %s", wide, "comparison", wideBase, "against", "ratio", "quartiles", "pairs", "goal")
     print line
     gsub(/./, "-", line)
     print line
     for (i = 1; i <= NR; i++) {
         split(rows[i], f, "\t")
-        printf "%-*s  %-*s  %7s  %-13s  %5s  %s\n", wide, f[1], wideBase, f[2], f[3], f[4] ".." f[5], f[6], f[7]
+        printf "%-*s  %-*s  %7s  %-15s  %5s  %s\n", wide, f[1], wideBase, f[2], f[3], f[4] ".." f[5], f[6], f[7]
     }
 }
