@@ -23,7 +23,10 @@ WINEPREFIX="$windows/wine-bench-prefix" WINEDEBUG=-all DISPLAY=
 export PATH WINEPREFIX WINEDEBUG DISPLAY
 unset WAYLAND_DISPLAY
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-[ -d "$WINEPREFIX" ] || wine64 wineboot -i >/dev/null 2>&1
+if [ ! -d "$WINEPREFIX" ] && ! wine64 wineboot -i >/dev/null 2>&1; then
+    echo "wine_boost_status: wineboot could not make the prefix $WINEPREFIX" >&2
+    exit 1
+fi
 wineserver -p >/dev/null 2>&1 || true
 
 machine='C:\norvik-bench'
