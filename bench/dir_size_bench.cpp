@@ -1,30 +1,19 @@
 // dir_size against `du -sb` on the same trees, side by side in one run:
 //  - wide: 100,000 files in 2,000 folders, as a FiveM server cache;
 //  - deep: a chain of 2,000 nested folders, one file in each.
-// Each iteration times both walks once, in alternating order so both meet the
-// same load; the reported ratio is the median of the per-iteration ratios
-// dir_size / du. du's time includes starting its process.
+// Each pair times both walks once, in alternating order so both meet the same
+// load; the row is the spread of the per-pair ratios dir_size / du. du's time
+// includes starting its process.
 // Goals: wide at most 1.2, deep at most 1.5.
 #include "platform/platform.hpp"
+#include "pair_ratio.hpp"
 #include "setup/dir_size.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -40,7 +29,6 @@ fs::path wide_root;
 fs::path deep_root;
 
 struct Summary {
-    double median_ratio = 0;
     std::uint64_t bytes = 0;
 };
 Summary wide_summary;
@@ -100,36 +88,15 @@ std::uint64_t make_chain(const fs::path& root) {
 
 // `du -sb ROOT` with its output thrown away; false when it did not succeed.
 bool run_du(const fs::path& root) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string du = "du", sb = "-sb", path = root.string();
-    char* argv[] = {du.data(), sb.data(), path.data(), nullptr};
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, "du", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return norvik::bench::succeeded(norvik::bench::start_process({"du", "-sb", root.string()}, -1, -1));
 }
 
-double elapsed_ms(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-void compare_with_du(benchmark::State& state, const fs::path& root, Summary& summary) {
-    std::vector<double> ratios, ours_ms, du_ms;
+void compare_with_du(benchmark::State& state, const fs::path& root, const std::string& row, const char* goal,
+                     Summary& summary) {
+    using norvik::bench::elapsed_ms;
+    std::vector<double> ratios;
     bool du_first = false;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         double ours = 0, theirs = 0;
         for (int turn = 0; turn < 2; ++turn) {
             const auto begin = std::chrono::steady_clock::now();
@@ -144,20 +111,20 @@ void compare_with_du(benchmark::State& state, const fs::path& root, Summary& sum
         }
         du_first = !du_first;
         ratios.push_back(ours / theirs);
-        ours_ms.push_back(ours);
-        du_ms.push_back(theirs);
-        state.SetIterationTime(elapsed_ms(start) / 1000);
+        state.SetIterationTime((ours + theirs) / 1000);
     }
-    summary.median_ratio = median(ratios);
-    state.counters["dir_size_ms"] = median(ours_ms);
-    state.counters["du_ms"] = median(du_ms);
-    state.counters["ratio"] = summary.median_ratio;
+    const auto spread = norvik::bench::spread_of(ratios);
+    state.counters["ratio"] = spread.median;
     state.counters["bytes"] = static_cast<double>(summary.bytes);
+    norvik::bench::report_row(row, "du -sb", spread, goal);
 }
 
-void BM_dir_size_vs_du_wide(benchmark::State& state) { compare_with_du(state, wide_root, wide_summary); }
-void BM_dir_size_vs_du_deep(benchmark::State& state) { compare_with_du(state, deep_root, deep_summary); }
-
+void BM_dir_size_vs_du_wide(benchmark::State& state) {
+    compare_with_du(state, wide_root, "dir_size, 100,000 files in 2,000 folders", "<= 1.2", wide_summary);
+}
+void BM_dir_size_vs_du_deep(benchmark::State& state) {
+    compare_with_du(state, deep_root, "dir_size, a chain 2,000 folders deep", "<= 1.5", deep_summary);
+}
 BENCHMARK(BM_dir_size_vs_du_wide)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
 BENCHMARK(BM_dir_size_vs_du_deep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
 
@@ -176,12 +143,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("wide: file bytes %llu, dir_size %llu, dir_size / du -sb = %.2f (median; goal: at most 1.20)\n",
-                static_cast<unsigned long long>(wide_bytes),
-                static_cast<unsigned long long>(wide_summary.bytes), wide_summary.median_ratio);
-    std::printf("deep: file bytes %llu, dir_size %llu, dir_size / du -sb = %.2f (median; goal: at most 1.50)\n",
-                static_cast<unsigned long long>(deep_bytes),
-                static_cast<unsigned long long>(deep_summary.bytes), deep_summary.median_ratio);
+    std::printf("file bytes: wide %llu, dir_size %llu; deep %llu, dir_size %llu\n",
+                static_cast<unsigned long long>(wide_bytes), static_cast<unsigned long long>(wide_summary.bytes),
+                static_cast<unsigned long long>(deep_bytes), static_cast<unsigned long long>(deep_summary.bytes));
 
     // The chain is deeper than any path: removed through open folders.
     const bool removed = norvik::platform::remove_tree(pattern, false).has_value();

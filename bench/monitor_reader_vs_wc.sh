@@ -1,7 +1,8 @@
 #!/bin/sh
-# The frame-time reader against `wc -l` on the same large CSV, side by side in
-# one run. The CSV is recorded from the simulated PresentMon (one second of a
-# game at 5000 frames a second), then its rows are repeated to LINES lines.
+# The frame-time reader against `cat FILE | wc -l` on the same large CSV, side
+# by side in one run of bench/monitor_reader_bench.cpp. The CSV is recorded
+# from the simulated PresentMon (one second of a game at 5000 frames a second),
+# then its rows are repeated to at least LINES lines.
 # Usage: sh bench/monitor_reader_vs_wc.sh BUILD_DIR [LINES]
 set -eu
 build=${1:-build/bench}
@@ -18,23 +19,18 @@ export NORVIK_MACHINE="$work/machine"
     -terminate_on_proc_exit >"$work/recorded.csv"
 wait
 recorded=$(($(wc -l <"$work/recorded.csv") - 1))
+if [ "$recorded" -lt 1 ]; then
+    echo "monitor_reader_vs_wc: PresentMon recorded no frames" >&2
+    exit 1
+fi
+# The header, then the recorded rows as many times as LINES needs, in one pass.
 head -n 1 "$work/recorded.csv" >"$work/large.csv"
 tail -n +2 "$work/recorded.csv" >"$work/rows.csv"
-while [ "$(wc -l <"$work/large.csv")" -lt "$lines" ]; do cat "$work/rows.csv" >>"$work/large.csv"; done
+copies=$(((lines - 1 + recorded - 1) / recorded))
+i=0
+while [ "$i" -lt "$copies" ]; do cat "$work/rows.csv"; i=$((i + 1)); done >>"$work/large.csv"
 bytes=$(wc -c <"$work/large.csv")
 count=$(wc -l <"$work/large.csv")
 echo "CSV: $count lines, $bytes bytes (from $recorded recorded rows)"
 
-# wc -l: the best of five runs.
-best=""
-for run in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    wc -l "$work/large.csv" >/dev/null
-    took=$(($(date +%s%N) - start))
-    if [ -z "$best" ] || [ "$took" -lt "$best" ]; then best=$took; fi
-done
-echo "wc -l: $(awk -v b="$bytes" -v t="$best" 'BEGIN { printf "%.1f ms, %.0f MB/s", t / 1e6, b / (t / 1e9) / 1e6 }')"
-
-NORVIK_READER_CSV="$work/large.csv" "$build/bench/monitor_reader_bench" --benchmark_repetitions=3 \
-    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "Benchmark|median" |
-    awk -v b="$bytes" '/median/ { printf "%s: %.1f ms, %.0f MB/s\n", $1, $2, b / ($2 / 1e3) / 1e6; next } { print }'
+NORVIK_READER_CSV="$work/large.csv" "$build/bench/monitor_reader_bench" 2>/dev/null

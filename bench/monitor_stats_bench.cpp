@@ -1,76 +1,136 @@
-// monitor_stats' work under the buffer lock on a full buffer, against a plain
-// copy of the same 7200 floats. bench/monitor_stats_ratio.sh prints the ratio.
+// monitor_stats' work on a full buffer against a plain copy of the same 7,200
+// floats, on several frame-time shapes, side by side in one run: each pair
+// times a batch of copies and a batch of the work in alternating order; the
+// row is the spread of the per-pair ratios. The work is the figures alone
+// (under the buffer's lock) and the figures with the answer's JSON text.
+// Goal: the figures under 10 times the copy on every shape.
 #include "monitor/frame_stats.hpp"
 #include "monitor/frame_time_buffer.hpp"
 #include "monitor/stats_answer.hpp"
+#include "pair_ratio.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
-#include <vector>
 
 namespace {
 
 using norvik::monitor::FrameTimeBuffer;
+using norvik::monitor::MAX_FRAME_SAMPLES;
 using norvik::monitor::SampleView;
 
-// A full buffer of frames at `fps`: a few percent of jitter and a slow frame
-// now and then, the ring wrapped part of the way round.
-std::unique_ptr<FrameTimeBuffer> full_buffer(int fps) {
+constexpr int pairs = 101;
+constexpr int batch = 16;  // runs of each side per pair
+
+struct Shape {
+    const char* name;
+    std::function<float(std::size_t, std::mt19937&)> frame_ms;
+};
+
+float jittered(float ms, std::mt19937& random) {
+    return ms * std::uniform_real_distribution<float>(0.96f, 1.04f)(random);
+}
+
+// A few percent of jitter and a frame three times as slow one time in 100.
+float jitter_with_stutter(float ms, std::mt19937& random) {
+    const bool slow = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < 0.01f;
+    return jittered(ms, random) * (slow ? 3.0f : 1.0f);
+}
+
+const std::vector<Shape>& shapes() {
+    static const std::vector<Shape> all = {
+        {"flat 60 fps", [](std::size_t, std::mt19937&) { return 1000.0f / 60; }},
+        {"flat 240 fps", [](std::size_t, std::mt19937&) { return 1000.0f / 240; }},
+        {"jitter 60 fps", [](std::size_t, std::mt19937& r) { return jitter_with_stutter(1000.0f / 60, r); }},
+        {"jitter 240 fps", [](std::size_t, std::mt19937& r) { return jitter_with_stutter(1000.0f / 240, r); }},
+        {"two levels 30/60 fps", [](std::size_t i, std::mt19937&) { return i % 2 ? 1000.0f / 30 : 1000.0f / 60; }},
+        {"a slow frame in every block",
+         [](std::size_t i, std::mt19937& r) { return jittered(i % 16 == 5 ? 50.0f : 1000.0f / 60, r); }},
+        {"slowing down", [](std::size_t i, std::mt19937&) { return 5.0f + static_cast<float>(i) * 0.002f; }},
+    };
+    return all;
+}
+
+// A full buffer of the shape, the ring wrapped part of the way round.
+std::unique_ptr<FrameTimeBuffer> full_buffer(const Shape& shape) {
     auto buffer = std::make_unique<FrameTimeBuffer>();
     std::mt19937 random(42);
-    std::uniform_real_distribution<float> jitter(0.96f, 1.04f);
-    std::uniform_real_distribution<float> chance(0.0f, 1.0f);
-    const float interval = 1000.0f / static_cast<float>(fps);
-    for (std::size_t i = 0; i < norvik::monitor::MAX_FRAME_SAMPLES + 1234; ++i) {
-        float ms = interval * jitter(random);
-        if (chance(random) < 0.01f) ms *= 3.0f;
-        buffer->push(ms);
-    }
+    for (std::size_t i = 0; i < MAX_FRAME_SAMPLES + 1234; ++i) buffer->push(shape.frame_ms(i, random));
     return buffer;
 }
 
-void BM_PlainCopy(benchmark::State& state) {
-    const auto buffer = full_buffer(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        buffer->with_samples([](const SampleView& samples) {
-            std::vector<float> copy;
-            copy.reserve(samples.size());
-            copy.insert(copy.end(), samples.older.begin(), samples.older.end());
-            copy.insert(copy.end(), samples.newer.begin(), samples.newer.end());
-            benchmark::DoNotOptimize(copy.data());
-            benchmark::ClobberMemory();
-        });
-    }
+void plain_copy(const FrameTimeBuffer& buffer) {
+    buffer.with_samples([](const SampleView& samples) {
+        std::vector<float> copy;
+        copy.reserve(samples.size());
+        copy.insert(copy.end(), samples.older.begin(), samples.older.end());
+        copy.insert(copy.end(), samples.newer.begin(), samples.newer.end());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    });
 }
 
-void BM_MonitorStats(benchmark::State& state) {
-    const auto buffer = full_buffer(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        auto stats = buffer->with_samples(
-            [](const SampleView& samples) { return norvik::monitor::frame_stats(samples); });
-        benchmark::DoNotOptimize(stats);
-    }
+norvik::monitor::FrameStats stats_of(const FrameTimeBuffer& buffer) {
+    return buffer.with_samples([](const SampleView& samples) { return norvik::monitor::frame_stats(samples); });
 }
 
-// The figures and the JSON value of the answer (the part after the lock).
-void BM_MonitorStatsAnswer(benchmark::State& state) {
-    const auto buffer = full_buffer(static_cast<int>(state.range(0)));
-    const std::optional<std::string> proc = "FiveM_b3095_GTAProcess.exe";
-    for (auto _ : state) {
-        auto stats = buffer->with_samples(
-            [](const SampleView& samples) { return norvik::monitor::frame_stats(samples); });
-        auto answer = norvik::monitor::stats_answer(proc, stats);
-        benchmark::DoNotOptimize(answer);
-    }
+void figures(const FrameTimeBuffer& buffer) {
+    auto stats = stats_of(buffer);
+    benchmark::DoNotOptimize(stats);
 }
 
-BENCHMARK(BM_PlainCopy)->Arg(60)->Arg(120)->Arg(240);
-BENCHMARK(BM_MonitorStats)->Arg(60)->Arg(120)->Arg(240);
-BENCHMARK(BM_MonitorStatsAnswer)->Arg(120);
+void figures_and_text(const FrameTimeBuffer& buffer) {
+    static const std::optional<std::string> proc = "FiveM_b3095_GTAProcess.exe";
+    std::string text = norvik::monitor::stats_answer(proc, stats_of(buffer)).dump();
+    benchmark::DoNotOptimize(text.data());
+}
+
+using Work = void (*)(const FrameTimeBuffer&);
+
+double batch_ms(Work work, const FrameTimeBuffer& buffer) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < batch; ++i) work(buffer);
+    return norvik::bench::elapsed_ms(start);
+}
+
+void compare(benchmark::State& state, const Shape& shape, Work work, const std::string& row) {
+    const auto buffer = full_buffer(shape);
+    std::vector<double> ratios;
+    bool copy_first = true;
+    for (auto _ : state) {
+        double copy = 0, ours = 0;
+        if (copy_first) copy = batch_ms(plain_copy, *buffer);
+        ours = batch_ms(work, *buffer);
+        if (!copy_first) copy = batch_ms(plain_copy, *buffer);
+        copy_first = !copy_first;
+        ratios.push_back(ours / copy);
+        state.SetIterationTime((ours + copy) / 1000);
+    }
+    const auto spread = norvik::bench::spread_of(ratios);
+    state.counters["ratio"] = spread.median;
+    norvik::bench::report_row(row + ", " + shape.name, "copy of 7,200 floats", spread,
+                              work == figures ? "< 10" : "-");
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const Shape& shape : shapes()) {
+        benchmark::RegisterBenchmark((std::string("monitor_stats/") + shape.name).c_str(),
+                                     [&shape](benchmark::State& s) { compare(s, shape, figures, "monitor_stats"); })
+            ->UseManualTime()
+            ->Iterations(pairs);
+        benchmark::RegisterBenchmark((std::string("monitor_stats_json/") + shape.name).c_str(),
+                                     [&shape](benchmark::State& s) {
+                                         compare(s, shape, figures_and_text, "monitor_stats + JSON text");
+                                     })
+            ->UseManualTime()
+            ->Iterations(pairs);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

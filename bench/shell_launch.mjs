@@ -1,4 +1,5 @@
-// Side-by-side launch benchmark of the program and a bare WebKitGTK window.
+// Side-by-side launch benchmark of the program and a bare WebKitGTK window:
+// ROUNDS interleaved pairs; each row is the spread of the per-pair ratios.
 // node bench/shell_launch.mjs BUILD_DIR WEB_DIST
 
 import { spawn, execFileSync } from 'node:child_process';
@@ -7,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 const [build, dist] = process.argv.slice(2).map((p) => path.resolve(p));
-const rounds = Number(process.env.ROUNDS || 7);
+const rounds = Number(process.env.ROUNDS || 9);
 const settleMs = 1500;
 const norvik = path.join(build, 'src/shell/norvik');
 const bare = path.join(build, 'src/shell/bare_webkit');
@@ -44,13 +45,14 @@ async function once(kind) {
   const args = kind === 'norvik' ? [] : [dist];
   const started = Date.now() * 1000;
   const child = spawn(kind === 'norvik' ? norvik : bare, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
-  const loaded = await new Promise((resolve, reject) => {
+  const times = await new Promise((resolve, reject) => {
     let text = '';
-    const timer = setTimeout(() => reject(new Error(`${kind}: no first load`)), 30000);
+    const timer = setTimeout(() => reject(new Error(`${kind}: no first paint and first load`)), 30000);
     child.stderr.on('data', (d) => {
       text += d;
-      const m = text.match(/first-load (\d+)/);
-      if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+      const paint = text.match(/first-paint (\d+)/);
+      const load = text.match(/first-load (\d+)/);
+      if (paint && load) { clearTimeout(timer); resolve({ paint: Number(paint[1]), load: Number(load[1]) }); }
     });
   });
   await sleep(settleMs);
@@ -58,10 +60,32 @@ async function once(kind) {
   const memory = pids.reduce((sum, p) => sum + peakKiB(p), 0);
   child.kill('SIGTERM');
   await new Promise((r) => (child.exitCode !== null || child.signalCode ? r() : child.once('exit', r)));
-  return { launchMs: (loaded - started) / 1000, memoryMiB: memory / 1024, processes: pids.length };
+  return { paintMs: (times.paint - started) / 1000, loadMs: (times.load - started) / 1000,
+    memoryMiB: memory / 1024, processes: pids.length };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+// Median and quartiles, linear between neighbours.
+function spread(values) {
+  const xs = [...values].sort((a, b) => a - b);
+  const at = (q) => {
+    const i = q * (xs.length - 1);
+    const lo = Math.floor(i);
+    const hi = Math.min(lo + 1, xs.length - 1);
+    return xs[lo] + (xs[hi] - xs[lo]) * (i - lo);
+  };
+  return { median: at(0.5), low: at(0.25), high: at(0.75), count: xs.length };
+}
+
+// One row of the table, printed and appended to NORVIK_BENCH_TABLE when set.
+function reportRow(comparison, baseline, s, goal) {
+  const f = (x) => x.toFixed(2);
+  console.log(`${comparison} / ${baseline}: median ${f(s.median)}, quartiles ${f(s.low)}..${f(s.high)},`
+    + ` ${s.count} pairs (goal ${goal})`);
+  const table = process.env.NORVIK_BENCH_TABLE;
+  if (table) {
+    fs.appendFileSync(table, [comparison, baseline, f(s.median), f(s.low), f(s.high), s.count, goal].join('\t') + '\n');
+  }
+}
 
 function stripped(file) {
   const out = path.join(tmp, path.basename(file) + '.stripped');
@@ -69,28 +93,23 @@ function stripped(file) {
   return fs.statSync(out).size;
 }
 
-const results = { norvik: [], bare: [] };
+const pairs = [];
 await once('norvik');  // warm the caches and the data folders
 await once('bare');
 for (let i = 0; i < rounds; i++) {
-  for (const kind of i % 2 ? ['bare', 'norvik'] : ['norvik', 'bare']) results[kind].push(await once(kind));
+  const pair = {};
+  for (const kind of i % 2 ? ['bare', 'norvik'] : ['norvik', 'bare']) pair[kind] = await once(kind);
+  pairs.push(pair);
 }
-const summary = {};
-for (const kind of ['norvik', 'bare']) {
-  summary[kind] = {
-    launchMs: median(results[kind].map((r) => r.launchMs)),
-    memoryMiB: median(results[kind].map((r) => r.memoryMiB)),
-    processes: results[kind][0].processes,
-  };
-}
+const ratios = (key) => spread(pairs.map((p) => p.norvik[key] / p.bare[key]));
+const ms = (kind, key) => spread(pairs.map((p) => p[kind][key])).median.toFixed(1);
+console.log(`shell launch, ${rounds} interleaved pairs: first paint norvik ${ms('norvik', 'paintMs')} ms,`
+  + ` bare ${ms('bare', 'paintMs')} ms; first load norvik ${ms('norvik', 'loadMs')} ms, bare ${ms('bare', 'loadMs')} ms (medians)`);
+reportRow('window launch to first paint', 'bare WebKitGTK window', ratios('paintMs'), '-');
+reportRow('window launch to first load', 'bare WebKitGTK window', ratios('loadMs'), '<= 1.2');
+reportRow('peak memory, all processes', 'bare WebKitGTK window', ratios('memoryMiB'), '<= 1.1');
 const sizeNorvik = stripped(norvik);
 const sizeBare = stripped(bare);
-const fmt = (x) => x.toFixed(1);
-console.log(`shell launch benchmark, ${rounds} rounds, medians`);
-console.log(`  launch to first load: norvik ${fmt(summary.norvik.launchMs)} ms, bare WebKitGTK ${fmt(summary.bare.launchMs)} ms,`
-  + ` ratio ${(summary.norvik.launchMs / summary.bare.launchMs).toFixed(2)} (goal <= 1.2)`);
-console.log(`  peak memory, all processes (sum of VmHWM): norvik ${fmt(summary.norvik.memoryMiB)} MiB`
-  + ` in ${summary.norvik.processes} processes, bare ${fmt(summary.bare.memoryMiB)} MiB in ${summary.bare.processes},`
-  + ` ratio ${(summary.norvik.memoryMiB / summary.bare.memoryMiB).toFixed(2)} (goal <= 1.1)`);
-console.log(`  stripped binary: norvik ${(sizeNorvik / 1024).toFixed(0)} KiB, bare ${(sizeBare / 1024).toFixed(0)} KiB`);
+console.log(`  processes: norvik ${pairs[0].norvik.processes}, bare ${pairs[0].bare.processes};`
+  + ` stripped binary: norvik ${(sizeNorvik / 1024).toFixed(0)} KiB, bare ${(sizeBare / 1024).toFixed(0)} KiB`);
 fs.rmSync(tmp, { recursive: true, force: true });

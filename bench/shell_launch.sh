@@ -1,7 +1,8 @@
 #!/bin/sh
-# Launch time to the page's first load, peak memory of all processes, and
-# stripped size: the program against a bare WebKitGTK window showing the
-# same page, side by side in one run. Usage: sh bench/shell_launch.sh BUILD_DIR
+# Launch time to the window's first paint and to the page's first load, peak
+# memory of all processes, and stripped size: the program against a bare
+# WebKitGTK window showing the same page, in interleaved pairs of one run.
+# Usage: sh bench/shell_launch.sh BUILD_DIR
 set -eu
 build=${1:-build/bench}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,9 +1,9 @@
 #!/bin/sh
 # norvik-invoke.exe boost_status under Wine against a bare start of the
 # tasklist stand-in under Wine (with the arguments boost_status gives it),
-# side by side with their ratio: what the command costs beyond starting a
-# Windows program. The median of RUNS runs each, in one wineserver session
-# of a prefix of its own. Needs the Windows build (./dev windows).
+# side by side: what the command costs beyond starting a Windows program.
+# RUNS interleaved pairs, in one wineserver session of a prefix of its own;
+# the row is the spread of the per-pair ratios. Needs the Windows build (./dev windows).
 # Usage: sh bench/wine_boost_status.sh [ANY] [RUNS] (the first argument, the
 # Linux bench folder ./dev bench passes, is not used)
 set -eu
@@ -23,7 +23,10 @@ WINEPREFIX="$windows/wine-bench-prefix" WINEDEBUG=-all DISPLAY=
 export PATH WINEPREFIX WINEDEBUG DISPLAY
 unset WAYLAND_DISPLAY
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-[ -d "$WINEPREFIX" ] || wine64 wineboot -i >/dev/null 2>&1
+if [ ! -d "$WINEPREFIX" ] && ! wine64 wineboot -i >/dev/null 2>&1; then
+    echo "wine_boost_status: wineboot could not make the prefix $WINEPREFIX" >&2
+    exit 1
+fi
 wineserver -p >/dev/null 2>&1 || true
 
 machine='C:\norvik-bench'
@@ -32,25 +35,42 @@ wine64 "$windows/winsim.exe" init --demo --admin "$machine" >/dev/null
 NORVIK_MACHINE=$machine
 export NORVIK_MACHINE
 
-# Milliseconds of each of RUNS runs of a command, one per line.
-times_of() {
-    i=0
-    while [ "$i" -lt "$runs" ]; do
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        echo $((($(date +%s%N) - start) / 1000))
-        i=$((i + 1))
-    done
+# Microseconds one run of a command takes.
+took_us() {
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    echo $((($(date +%s%N) - start) / 1000))
 }
-median_ms() { sort -n | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'; }
+invoke() { wine64 "$windows/norvik-invoke.exe" boost_status '{}'; }
+bare_start() { wine64 "$windows/tasklist.exe" /FI "IMAGENAME eq FiveM*" /FO CSV /NH; }
 
 # One start of each first: the first start in a prefix pays for loading.
-wine64 "$windows/norvik-invoke.exe" boost_status '{}' >/dev/null
-wine64 "$windows/tasklist.exe" /FI "IMAGENAME eq FiveM*" /FO CSV /NH >/dev/null
+invoke >/dev/null
+bare_start >/dev/null
 
-invoke=$(times_of wine64 "$windows/norvik-invoke.exe" boost_status '{}' | median_ms)
-tasklist=$(times_of wine64 "$windows/tasklist.exe" /FI "IMAGENAME eq FiveM*" /FO CSV /NH | median_ms)
-echo "Wine, median of $runs runs:"
-printf '  %-48s %8s ms\n' "norvik-invoke.exe boost_status" "$invoke"
-printf '  %-48s %8s ms\n' "tasklist.exe stand-in (bare start)" "$tasklist"
-awk -v a="$invoke" -v b="$tasklist" 'BEGIN { printf "  ratio boost_status / bare start: %.2f\n", a / b }'
+# RUNS pairs in alternating order: "invoke_us bare_us" per line.
+pairs=$(mktemp)
+i=0
+while [ "$i" -lt "$runs" ]; do
+    if [ $((i % 2)) = 0 ]; then
+        a=$(took_us invoke); b=$(took_us bare_start)
+    else
+        b=$(took_us bare_start); a=$(took_us invoke)
+    fi
+    echo "$a $b" >>"$pairs"
+    i=$((i + 1))
+done
+# The median and quartiles of a column of numbers, linear between neighbours.
+spread() {
+    sort -n | awk '{ v[NR] = $1 }
+        function at(q,  i, lo) { i = q * (NR - 1); lo = int(i); return v[lo + 1] + (v[lo + 2 > NR ? NR : lo + 2] - v[lo + 1]) * (i - lo) }
+        END { printf "%.2f\t%.2f\t%.2f\t%d", at(0.5), at(0.25), at(0.75), NR }'
+}
+ms=$(awk '{ print $1 / 1000 }' "$pairs" | spread | cut -f1)
+bare_ms=$(awk '{ print $2 / 1000 }' "$pairs" | spread | cut -f1)
+ratio=$(awk '{ print $1 / $2 }' "$pairs" | spread)
+rm -f "$pairs"
+echo "Wine, $runs interleaved pairs: norvik-invoke.exe boost_status $ms ms, tasklist.exe stand-in $bare_ms ms (medians)"
+row=$(printf '%s\t%s\t%s\t%s' "norvik-invoke.exe boost_status under Wine" "bare start of tasklist.exe" "$ratio" -)
+echo "$row" | awk -F '\t' '{ printf "%s / %s: median %s, quartiles %s..%s, %s pairs\n", $1, $2, $3, $4, $5, $6 }'
+if [ -n "${NORVIK_BENCH_TABLE:-}" ]; then echo "$row" >>"$NORVIK_BENCH_TABLE"; fi

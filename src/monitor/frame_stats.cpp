@@ -23,24 +23,40 @@ float block_threshold(std::span<const float> block_max, std::size_t wanted) {
     return ranked[wanted - 1];
 }
 
-// The samples of at least `threshold` in the blocks whose maximum reaches it.
+// The samples above `threshold`, from the blocks whose maximum is above it.
 // Which samples pass is unpredictable, so the inner loop does not branch on it.
-std::vector<float> samples_from(const SampleView& samples, float threshold) {
+std::vector<float> samples_above(const SampleView& samples, float threshold) {
     const auto blocks = std::count_if(samples.block_max.begin(), samples.block_max.end(),
-                                      [&](float max) { return max >= threshold; });
+                                      [&](float max) { return max > threshold; });
     std::vector<float> found(static_cast<std::size_t>(blocks) * SAMPLE_BLOCK);
     std::size_t kept = 0;
     for (std::size_t block = 0; block < samples.block_max.size(); ++block) {
-        if (samples.block_max[block] < threshold) continue;
+        if (!(samples.block_max[block] > threshold)) continue;
         const std::size_t first = block * SAMPLE_BLOCK;
         const std::size_t last = std::min(first + SAMPLE_BLOCK, samples.slots.size());
         for (std::size_t slot = first; slot < last; ++slot) {
             found[kept] = samples.slots[slot];
-            kept += samples.slots[slot] >= threshold ? 1 : 0;
+            kept += samples.slots[slot] > threshold ? 1 : 0;
         }
     }
     found.resize(kept);
     return found;
+}
+
+// The `wanted` largest samples, largest first. All of them are at least the
+// block threshold T; those above T are gathered, and T itself fills the rest,
+// so flat frame times (nearly all equal to T) cost no selection at all.
+std::vector<float> largest_samples(const SampleView& samples, std::size_t wanted) {
+    const float threshold = block_threshold(samples.block_max, wanted);
+    std::vector<float> largest = samples_above(samples, threshold);
+    if (largest.size() > wanted) {
+        const auto wanted_end = largest.begin() + static_cast<std::ptrdiff_t>(wanted);
+        std::nth_element(largest.begin(), wanted_end - 1, largest.end(), std::greater<float>());
+        largest.resize(wanted);
+    }
+    std::sort(largest.begin(), largest.end(), std::greater<float>());
+    largest.resize(wanted, threshold);
+    return largest;
 }
 
 }  // namespace
@@ -62,12 +78,8 @@ float window_fps(const SampleView& samples) {
 float one_percent_low(const SampleView& samples) {
     if (samples.size() == 0) return 0;
     const std::size_t group = std::max<std::size_t>(samples.size() / 100, 1);
-    std::vector<float> largest = samples_from(samples, block_threshold(samples.block_max, group));
-    const auto group_end = largest.begin() + static_cast<std::ptrdiff_t>(group);
-    std::nth_element(largest.begin(), group_end - 1, largest.end(), std::greater<float>());
-    std::sort(largest.begin(), group_end, std::greater<float>());
     float sum = 0;
-    for (auto it = largest.begin(); it != group_end; ++it) sum += *it;
+    for (const float ms : largest_samples(samples, group)) sum += ms;
     const float mean = sum / static_cast<float>(group);
     return mean > 0 ? 1000.0f / mean : 0;
 }

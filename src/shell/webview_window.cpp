@@ -2,11 +2,11 @@
 
 #include "shell/webview_window.hpp"
 
+#include "shell/bench/launch_report.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/navigation.hpp"
 #include "shell/window_icon.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -71,14 +71,6 @@ ObjectRef<WebKitSettings> view_settings(const WindowSettings& w) {
                                              "enable-back-forward-navigation-gestures", FALSE, nullptr));
 }
 
-// With NORVIK_REPORT_FIRST_LOAD set, the first finished load is reported on
-// standard error with the wall-clock time in microseconds (for benchmarks).
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    std::fprintf(stderr, "first-load %" G_GINT64_FORMAT "\n", g_get_real_time());
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
-}
-
 void on_window_destroy(GtkWidget*, gpointer data) {
     auto& state = *static_cast<ShellState*>(data);
     state.window = nullptr;
@@ -120,7 +112,7 @@ void create_main_window(ShellState& state) {
     // The view's "close" (window.close() from page script) is not connected:
     // only the user closes the window, with its title-bar button.
     if (const char* report = std::getenv("NORVIK_REPORT_FIRST_LOAD"); report != nullptr && *report != '\0') {
-        g_signal_connect(state.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+        launch_report::report_first_frames(state.view);
     }
     g_signal_connect(state.window, "destroy", G_CALLBACK(on_window_destroy), &state);
     connect_navigation(state);

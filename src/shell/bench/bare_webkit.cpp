@@ -1,6 +1,9 @@
 // The reference for the shell's launch benchmark: a bare WebKitGTK window of
 // the same size showing the same page files, served from a folder on disk.
-// Usage: bare_webkit FOLDER   (prints "first-load <wall-clock us>" once)
+// Usage: bare_webkit FOLDER   (prints "first-paint <wall-clock us>", the first
+// frame the view draws after the page is committed, and "first-load <us>")
+
+#include "launch_report.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -35,12 +38,6 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    std::fprintf(stderr, "first-load %" G_GINT64_FORMAT "\n", g_get_real_time());
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,7 +52,7 @@ int main(int argc, char** argv) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1120, 720);
     GtkWidget* view = webkit_web_view_new_with_context(context);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    norvik::shell::launch_report::report_first_frames(WEBKIT_WEB_VIEW(view));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);
