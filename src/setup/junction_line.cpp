@@ -54,7 +54,7 @@ std::expected<std::string, std::string> junction_command_line(const std::filesys
     if (!quoted_link) return failure_of(quoted_link);
     const auto quoted_target = quoted_for_cmd(target);
     if (!quoted_target) return failure_of(quoted_target);
-    return "/c mklink /J " + *quoted_link + " " + *quoted_target;
+    return "/d /c mklink /J " + *quoted_link + " " + *quoted_target;
 }
 
 std::expected<void, std::string> check_junction_path(const std::filesystem::path& path) {

@@ -1,6 +1,6 @@
 #pragma once
 // The junction from the server cache to the RAM disk, made by
-// `cmd /c mklink /J` on a command line of its own: cmd reads its line with
+// `cmd /d /c mklink /J` on a command line of its own: cmd reads its line with
 // rules of its own, so the line is built as cmd reads it, not quoted as an
 // ordinary program's arguments are.
 
@@ -10,7 +10,8 @@
 
 namespace norvik::setup {
 
-// `/c mklink /J "LINK" "TARGET"`. Inside double quotes cmd takes & | < > ( )
+// `/d /c mklink /J "LINK" "TARGET"` (/d: no AutoRun command of the registry
+// runs first). Inside double quotes cmd takes & | < > ( )
 // ^ and blanks literally, but nothing can stand for a quote there and
 // %NAME% is still replaced: a path holding a double quote, a control
 // character, or a %NAME% that cmd would replace (a set variable or one of

@@ -29,8 +29,8 @@ TEST(JunctionLine, BothPathsInQuotes) {
     TestMachine machine({});
     const fs::path link = fs::path("C:\\Users") / odd_user / "server-cache";
     EXPECT_EQ(junction_command_line(link, "R:\\NorvikCache").value(),
-              "/c mklink /J \"" + link.string() + "\" \"R:\\NorvikCache\"");
-    EXPECT_EQ(junction_command_line("C:\\a%NOT_SET%b", "R:\\x").value(), "/c mklink /J \"C:\\a%NOT_SET%b\" \"R:\\x\"")
+              "/d /c mklink /J \"" + link.string() + "\" \"R:\\NorvikCache\"");
+    EXPECT_EQ(junction_command_line("C:\\a%NOT_SET%b", "R:\\x").value(), "/d /c mklink /J \"C:\\a%NOT_SET%b\" \"R:\\x\"")
         << "cmd leaves an undefined name as it is";
 
     struct Refused {
@@ -117,6 +117,28 @@ TEST(SimulatedCmd, OperatorsChainTheCommands) {
     EXPECT_TRUE(fs::is_symlink(other + "2"));
 }
 
+// cmd runs the registry's AutoRun command before a line without /d; the
+// junction line has /d, so nothing the registry holds runs with it.
+TEST(SimulatedCmd, AutoRunRunsOnlyWithoutSlashD) {
+    TestMachine machine({});
+    const std::string t = (machine.machine().drive('R') / "NorvikCache").string();
+    const fs::path planted = machine.root() / "planted";
+    machine.winsim({"reg", "set", "HKCU\\Software\\Microsoft\\Command Processor", "AutoRun", "REG_SZ",
+                    "mklink /J " + planted.string() + " " + t});
+
+    const auto line = junction_command_line(machine.root() / "link", t);
+    ASSERT_TRUE(line.has_value()) << line.error();
+    const auto made = run_junction_command(*line);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    EXPECT_TRUE(fs::is_symlink(machine.root() / "link"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(planted))) << "AutoRun ran with /d";
+
+    const auto bare = platform::run_tool_raw("cmd", "/c mklink /J " + (machine.root() / "other").string() + " " + t);
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(bare->exit_code, 0);
+    EXPECT_TRUE(fs::is_symlink(planted)) << "without /d the AutoRun command runs first";
+}
+
 // An ordinary program's argument quoting leaves a path without a blank bare,
 // and cmd splits it at the &: why the junction needs a line of its own.
 TEST(SimulatedCmd, ArgumentQuotingIsNotEnoughForCmd) {
@@ -164,7 +186,7 @@ TEST(RamDiskJunction, OddUserFolderThroughEnableAndDisable) {
     const std::vector<nlohmann::json> log = machine.tool_log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1]["tool"], "cmd");
-    EXPECT_EQ(log[1]["args"], nlohmann::json({"/c", "mklink", "/J", server_cache.string(), target.string()}));
+    EXPECT_EQ(log[1]["args"], nlohmann::json({"/d", "/c", "mklink", "/J", server_cache.string(), target.string()}));
     EXPECT_EQ(log[1]["exit_code"], 0);
 
     norvik::test::write_file(server_cache / "cached.rpf", "x");

@@ -208,7 +208,7 @@ TEST(WineEndToEnd, RamDiskThroughTheCmdStandInForAnOddUserFolder) {
     EXPECT_EQ(log[0]["tool"], "imdisk");
     EXPECT_EQ(log[1]["tool"], "cmd");
     const std::string target = "R:\\NorvikCache";
-    EXPECT_EQ(log[1]["args"], json({"/c", "mklink", "/J", platform::path_text(server_cache), target}))
+    EXPECT_EQ(log[1]["args"], json({"/d", "/c", "mklink", "/J", platform::path_text(server_cache), target}))
         << "both paths reach cmd whole";
     EXPECT_EQ(log[1]["exit_code"], 0);
     EXPECT_TRUE(fs::is_directory(platform::to_path(target))) << "the RAM disk's folder";

@@ -4,11 +4,13 @@
 #include "junction.hpp"
 #include "tools.hpp"
 
+#include "base/utf.hpp"
 #include "platform/platform.hpp"
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -63,14 +65,9 @@ std::optional<std::string> variable(std::string_view name) {
     return std::nullopt;
 }
 
-}  // namespace
-
-int cmd_main(const sim::Machine& machine, std::string_view command_line) {
-    const auto text = cmd_command_text(command_line);
-    if (!text) return fail(text.error());
-    const auto steps = split_commands(expand_variables(strip_outer_quotes(text->text), variable));
+int run_text(const sim::Machine& machine, std::string_view text) {
+    const auto steps = split_commands(expand_variables(text, variable));
     if (!steps) return fail(steps.error());
-
     int exit_code = 0;
     for (const CmdStep& step : *steps) {
         if (step.when == CmdStep::When::after_success && exit_code != 0) continue;
@@ -78,6 +75,33 @@ int cmd_main(const sim::Machine& machine, std::string_view command_line) {
         exit_code = run_step(machine, step.words);
     }
     return exit_code;
+}
+
+// The AutoRun command of a hive ("Command Processor" key), as cmd reads it.
+std::optional<std::string> auto_run(platform::Hive hive) {
+    const auto key = platform::reg_open(hive, "Software\\Microsoft\\Command Processor", platform::key_access::query_value);
+    if (!key) return std::nullopt;
+    const auto value = platform::reg_query(*key, "AutoRun");
+    if (!value) return std::nullopt;
+    if (value->type != platform::reg_type::sz && value->type != platform::reg_type::expand_sz) return std::nullopt;
+    std::string text = utf16le_to_utf8(value->data);
+    if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    return text;
+}
+
+}  // namespace
+
+int cmd_main(const sim::Machine& machine, std::string_view command_line) {
+    const auto text = cmd_command_text(command_line);
+    if (!text) return fail(text.error());
+    // Without /d cmd first runs each AutoRun command, the machine's and then
+    // the user's.
+    if (!text->d_switch) {
+        for (const platform::Hive hive : {platform::Hive::local_machine, platform::Hive::current_user}) {
+            if (const auto command = auto_run(hive)) (void)run_text(machine, *command);
+        }
+    }
+    return run_text(machine, strip_outer_quotes(text->text));
 }
 
 }  // namespace norvik::winsim

@@ -96,7 +96,8 @@ std::expected<CmdText, std::string> cmd_command_text(std::string_view line) {
             return result;
         }
         if (option == 's') result.s_switch = true;
-        else if (option != 'd' && option != 'q')
+        else if (option == 'd') result.d_switch = true;
+        else if (option != 'q')
             return std::unexpected(std::string("cmd: only \"cmd /c mklink /J LINK TARGET\" is simulated"));
     }
 }

@@ -28,6 +28,7 @@ using VariableLookup = std::function<std::optional<std::string>(std::string_view
 struct CmdText {
     std::string text;
     bool s_switch = false;
+    bool d_switch = false;  // /d: no AutoRun command first
 };
 std::expected<CmdText, std::string> cmd_command_text(std::string_view line);
 
