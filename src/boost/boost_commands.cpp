@@ -4,6 +4,8 @@
 #include "boost/boost_revert.hpp"
 #include "boost/boost_state.hpp"
 #include "boost/journal.hpp"
+#include "boost/standby_janitor.hpp"
+#include "boost/timer_request.hpp"
 #include "common/data_dir.hpp"
 #include "common/fivem_detect.hpp"
 #include "common/session_store.hpp"
@@ -24,11 +26,24 @@ CommandResult boost_off() {
     return answer;
 }
 
+namespace {
+
+// This process's boost was reverted by another instance: what the process
+// itself holds for it (the janitor, the timer resolution) ends too.
+void end_reverted_session(BoostState& state) {
+    stop_janitor();
+    release_timer();
+    state.applied.reset();
+}
+
+}  // namespace
+
 CommandResult boost_status() {
-    return boost_state().with([](const BoostState& state) -> CommandResult {
+    return boost_state().with([](BoostState& state) -> CommandResult {
         // A journal on disk is the boost, whichever instance applied it; this
         // process's steps are shown while it is this process's boost.
         const bool active = !journal_load(app_data_dir()).empty();
+        if (!active && state.session_exists()) end_reverted_session(state);
         const bool own = active && state.session_exists();
         const std::vector<AppliedStep> applied = own ? *state.applied : std::vector<AppliedStep>{};
         const std::uint64_t started = own ? state.started_secs : 0;

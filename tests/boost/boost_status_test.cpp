@@ -70,6 +70,9 @@ TEST(BoostStatus, TwoInstancesShareOneBoostAndEitherRevertsIt) {
         test::InvokeSession& second = first_stops_first ? b : a;
         EXPECT_EQ(first.ask("boost_off {}"), "ok []");
         EXPECT_FALSE(ok_json(second.ask("boost_status {}"))["active"]);
+        // A's timer resolution ends with the boost, whoever reverted it.
+        EXPECT_EQ(machine.machine().counter("timer_begin"), 1u);
+        EXPECT_EQ(machine.machine().counter("timer_end"), 1u);
         EXPECT_EQ(second.ask("boost_off {}"), "ok []");
         EXPECT_EQ(boost_snapshot(machine), before);
         EXPECT_FALSE(fs::exists(machine.data_dir() / "journal.json"));
