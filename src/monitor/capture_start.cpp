@@ -3,6 +3,7 @@
 #include "common/fivem_detect.hpp"
 #include "monitor/frame_time_reader.hpp"
 #include "monitor/monitor_session.hpp"
+#include "platform/platform.hpp"
 
 #include <array>
 #include <filesystem>
@@ -16,10 +17,7 @@ std::filesystem::path presentmon_path(const std::filesystem::path& resource_dir)
     return resource_dir / "binaries" / "PresentMon.exe";
 }
 
-bool is_file(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
+bool is_file(const std::filesystem::path& path) { return platform::target_kind(path) == platform::PathKind::file; }
 
 }  // namespace
 

@@ -195,6 +195,8 @@ struct SpawnedChild {
 [[nodiscard]] Result<SpawnedChild> spawn_with_output(const std::filesystem::path& program,
                                        std::span<const std::string> args);
 
+// The running executable's own file.
+[[nodiscard]] Result<std::filesystem::path> executable_path();
 // Folder of the running executable (the program's resource folder).
 [[nodiscard]] Result<std::filesystem::path> executable_dir();
 
@@ -223,6 +225,12 @@ void timer_end_period(std::uint32_t ms);
 bool is_link(const std::filesystem::path& path);
 // The root folder of a drive letter ("R:\" on Windows).
 std::filesystem::path drive_root(char letter);
+// The absolute path with every link and junction on the way followed
+// (GetFinalPathNameByHandleW); fails when the path leads nowhere.
+[[nodiscard]] Result<std::filesystem::path> resolved_path(const std::filesystem::path& path);
+// The two paths lead to the same file or folder, links followed (the volume
+// and file index of each); false when either leads nowhere.
+bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // What stands at a path. `unreadable`: something may stand there, but its
 // facts cannot be read (access denied, say). A path with a NUL inside names

@@ -12,10 +12,9 @@ std::optional<fs::path> cache_contents_folder(const fs::path& app_dir, const Cac
     const fs::path folder = cache_folder(app_dir, category);
     if (!platform::is_link(folder)) return folder;
     if (category.id != "server_cache") return std::nullopt;
-    std::error_code ec;
-    fs::path target = fs::canonical(folder, ec);
-    if (ec) return std::nullopt;
-    return target;
+    auto target = platform::resolved_path(folder);
+    if (!target) return std::nullopt;
+    return *target;
 }
 
 }  // namespace norvik::setup

@@ -60,8 +60,7 @@ std::expected<CacheDrive, std::string> cache_drive() {
 
 // The server-cache path is a link to the folder already.
 bool points_at(const fs::path& link, const fs::path& folder) {
-    std::error_code ec;
-    return platform::is_link(link) && fs::equivalent(link, folder, ec);
+    return platform::is_link(link) && platform::same_entry(link, folder);
 }
 
 }  // namespace

@@ -150,6 +150,21 @@ TEST(MachineFacts, PathKindsWithAndWithoutFollowingLinks) {
     EXPECT_FALSE(platform::is_present(Kind::unreadable));
 }
 
+TEST(MachineFacts, ResolvedPathsAndSameEntriesFollowLinks) {
+    norvik::test::TempDir dir;
+    const fs::path folder = fs::canonical(dir.path()) / "folder";
+    fs::create_directories(folder);
+    fs::create_directory_symlink(folder, dir.path() / "to_folder");
+    fs::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+
+    EXPECT_EQ(platform::resolved_path(dir.path() / "to_folder").value_or("?"), folder);
+    EXPECT_EQ(platform::resolved_path(dir.path() / "to_folder" / ".." / "folder").value_or("?"), folder);
+    EXPECT_FALSE(platform::resolved_path(dir.path() / "dangling").has_value());
+    EXPECT_TRUE(platform::same_entry(dir.path() / "to_folder", folder));
+    EXPECT_FALSE(platform::same_entry(dir.path() / "to_folder", dir.path()));
+    EXPECT_FALSE(platform::same_entry(dir.path() / "dangling", dir.path() / "dangling"));
+}
+
 TEST(MachineFacts, CreateFoldersMakesTheMissingOnesAndStopsAtAFile) {
     norvik::test::TempDir dir;
     const fs::path deep = dir.path() / "a" / "b c" / "\xc3\xa6";

@@ -176,6 +176,20 @@ TEST(Win32FileWork, PrivateFoldersAreNewAndRemovedWhole) {
     EXPECT_EQ(platform::entry_kind(*first), platform::PathKind::none);
 }
 
+TEST(Win32FileWork, ResolvedPathsAndSameEntries) {
+    const fs::path folder = fresh_folder("resolved");
+    ASSERT_TRUE(platform::create_folders(folder / L"inner"));
+    ASSERT_TRUE(platform::replace_file(folder / L"inner" / L"f.txt", "x"));
+    const auto resolved = platform::resolved_path(folder / L"inner" / L".." / L"inner" / L"f.txt");
+    ASSERT_TRUE(resolved) << resolved.error().text;
+    EXPECT_TRUE(platform::same_entry(*resolved, folder / L"inner" / L"f.txt"));
+    EXPECT_FALSE(platform::path_text(*resolved).starts_with("\\\\?\\")) << platform::path_text(*resolved);
+    EXPECT_TRUE(platform::path_text(*resolved).ends_with("inner\\f.txt")) << platform::path_text(*resolved);
+    EXPECT_FALSE(platform::same_entry(folder / L"inner", folder));
+    EXPECT_FALSE(platform::same_entry(folder / L"missing", folder / L"missing"));
+    EXPECT_FALSE(platform::resolved_path(folder / L"missing").has_value());
+}
+
 TEST(Win32FileWork, DurableWritesAndFolderFlush) {
     const fs::path folder = fresh_folder("writable");
     auto file = platform::WritableFile::create(folder / L"log.txt");

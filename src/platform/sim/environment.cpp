@@ -51,11 +51,17 @@ std::string path_text(const std::filesystem::path& path) {
     return path.string();
 }
 
-Result<std::filesystem::path> executable_dir() {
+Result<std::filesystem::path> executable_path() {
     std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::unexpected(os_error(ec));
-    return exe.parent_path();
+    return exe;
+}
+
+Result<std::filesystem::path> executable_dir() {
+    const auto exe = executable_path();
+    if (!exe) return std::unexpected(exe.error());
+    return exe->parent_path();
 }
 
 }  // namespace norvik::platform

@@ -3,6 +3,9 @@
 #include "platform/platform.hpp"
 #include "platform/sim/machine.hpp"
 
+#include <cerrno>
+#include <system_error>
+
 namespace norvik::platform {
 
 namespace fs = std::filesystem;
@@ -49,6 +52,20 @@ PathKind target_kind(const fs::path& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     return kind_of(status, ec);
+}
+
+Result<fs::path> resolved_path(const fs::path& path) {
+    if (has_nul(path)) return std::unexpected(os_error(std::error_code(ENOENT, std::generic_category())));
+    std::error_code ec;
+    fs::path resolved = fs::canonical(path, ec);
+    if (ec) return std::unexpected(os_error(ec));
+    return resolved;
+}
+
+bool same_entry(const fs::path& a, const fs::path& b) {
+    if (has_nul(a) || has_nul(b)) return false;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
 }
 
 Result<void> create_folders(const fs::path& folder) {

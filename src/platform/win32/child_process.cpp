@@ -87,13 +87,19 @@ Result<SpawnedChild> spawn_with_output(const std::filesystem::path& program, std
 }
 
 Result<std::filesystem::path> executable_dir() {
+    const auto exe = executable_path();
+    if (!exe) return std::unexpected(exe.error());
+    return exe->parent_path();
+}
+
+Result<std::filesystem::path> executable_path() {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
         if (length == 0) return std::unexpected(win32::last_error());
         if (length < name.size()) {
             name.resize(length);
-            return std::filesystem::path(name).parent_path();
+            return std::filesystem::path(name);
         }
         if (name.size() >= 32768) return std::unexpected(os_error(ERROR_INSUFFICIENT_BUFFER));
         name.resize(name.size() * 2);

@@ -1,6 +1,7 @@
 #include "shell/plugins/https_get.hpp"
 
 #include "base/failure.hpp"
+#include "platform/platform.hpp"
 #include "shell/plugins/updater_build_settings.hpp"
 
 #include <curl/curl.h>
@@ -92,8 +93,8 @@ std::expected<long, std::string> https_get_to(const std::string& url, const Http
     char error[CURL_ERROR_SIZE] = {};
     const std::string user_agent = std::string("Norvik/") + build::installed_version;
     const std::string ca_file = options.extra_ca_file.string();
-    std::error_code ec;
-    const bool use_ca = !ca_file.empty() && std::filesystem::is_regular_file(options.extra_ca_file, ec);
+    const bool use_ca =
+        !ca_file.empty() && platform::target_kind(options.extra_ca_file) == platform::PathKind::file;
 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");

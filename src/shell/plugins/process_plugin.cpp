@@ -1,5 +1,7 @@
 #include "shell/plugins/process_plugin.hpp"
 
+#include "platform/platform.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,9 +38,8 @@ void prepare_for_exec() {
 
 ProgramCommandLine capture_command_line(std::vector<std::string> args) {
     ProgramCommandLine c;
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink(own_image, ec);
-    c.executable = ec ? own_image : exe.string();
+    const auto exe = platform::executable_path();
+    c.executable = exe ? exe->string() : own_image;
     c.args = std::move(args);
     return c;
 }
