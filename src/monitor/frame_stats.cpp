@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
+#include <vector>
 
 namespace norvik::monitor {
 namespace {
@@ -23,40 +25,60 @@ float block_threshold(std::span<const float> block_max, std::size_t wanted) {
     return ranked[wanted - 1];
 }
 
-// The samples above `threshold`, from the blocks whose maximum is above it.
-// Which samples pass is unpredictable, so the inner loop does not branch on it.
-std::vector<float> samples_above(const SampleView& samples, float threshold) {
-    const auto blocks = std::count_if(samples.block_max.begin(), samples.block_max.end(),
-                                      [&](float max) { return max > threshold; });
-    std::vector<float> found(static_cast<std::size_t>(blocks) * SAMPLE_BLOCK);
-    std::size_t kept = 0;
-    for (std::size_t block = 0; block < samples.block_max.size(); ++block) {
-        if (!(samples.block_max[block] > threshold)) continue;
-        const std::size_t first = block * SAMPLE_BLOCK;
-        const std::size_t last = std::min(first + SAMPLE_BLOCK, samples.slots.size());
-        for (std::size_t slot = first; slot < last; ++slot) {
-            found[kept] = samples.slots[slot];
-            kept += samples.slots[slot] > threshold ? 1 : 0;
-        }
+// The blocks whose maximum is above `threshold`, largest maximum first.
+std::vector<std::size_t> blocks_above(std::span<const float> block_max, float threshold) {
+    std::vector<std::size_t> blocks;
+    for (std::size_t block = 0; block < block_max.size(); ++block) {
+        if (block_max[block] > threshold) blocks.push_back(block);
+    }
+    std::sort(blocks.begin(), blocks.end(), [&](std::size_t a, std::size_t b) { return block_max[a] > block_max[b]; });
+    return blocks;
+}
+
+// Appends the block's samples above `threshold` to `found`. Which samples
+// pass is unpredictable, so the loop does not branch on it.
+void append_above(const SampleView& samples, std::size_t block, float threshold, std::vector<float>& found) {
+    const std::size_t first = block * SAMPLE_BLOCK;
+    const std::size_t last = std::min(first + SAMPLE_BLOCK, samples.slots.size());
+    std::size_t kept = found.size();
+    found.resize(kept + (last - first));
+    for (std::size_t slot = first; slot < last; ++slot) {
+        found[kept] = samples.slots[slot];
+        kept += samples.slots[slot] > threshold ? 1 : 0;
     }
     found.resize(kept);
-    return found;
+}
+
+// Keeps the `wanted` largest of `found` (in no order); true when it dropped any.
+bool keep_largest(std::vector<float>& found, std::size_t wanted) {
+    if (found.size() <= wanted) return false;
+    const auto wanted_end = found.begin() + static_cast<std::ptrdiff_t>(wanted);
+    std::nth_element(found.begin(), wanted_end - 1, found.end(), std::greater<float>());
+    found.resize(wanted);
+    return true;
 }
 
 // The `wanted` largest samples, largest first. All of them are at least the
-// block threshold T; those above T are gathered, and T itself fills the rest,
-// so flat frame times (nearly all equal to T) cost no selection at all.
+// block threshold T; those above T are gathered, largest block maximum first,
+// and once `wanted` are found only blocks that can still beat the smallest
+// of them are read. T itself fills the rest, so flat frame times (nearly all
+// equal to T) cost no selection at all.
 std::vector<float> largest_samples(const SampleView& samples, std::size_t wanted) {
-    const float threshold = block_threshold(samples.block_max, wanted);
-    std::vector<float> largest = samples_above(samples, threshold);
-    if (largest.size() > wanted) {
-        const auto wanted_end = largest.begin() + static_cast<std::ptrdiff_t>(wanted);
-        std::nth_element(largest.begin(), wanted_end - 1, largest.end(), std::greater<float>());
-        largest.resize(wanted);
+    float threshold = block_threshold(samples.block_max, wanted);
+    const float floor = threshold;
+    std::vector<float> found;
+    found.reserve(2 * wanted + SAMPLE_BLOCK);
+    for (const std::size_t block : blocks_above(samples.block_max, floor)) {
+        if (!(samples.block_max[block] > threshold)) break;
+        append_above(samples, block, threshold, found);
+        if (found.size() >= 2 * wanted && keep_largest(found, wanted)) {
+            threshold = *std::min_element(found.begin(), found.end());
+        }
     }
-    std::sort(largest.begin(), largest.end(), std::greater<float>());
-    largest.resize(wanted, threshold);
-    return largest;
+    keep_largest(found, wanted);
+    std::sort(found.begin(), found.end(), std::greater<float>());
+    found.resize(wanted, floor);
+    return found;
 }
 
 }  // namespace
