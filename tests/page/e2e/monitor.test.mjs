@@ -39,10 +39,14 @@ test('with the game running: FPS, 1% low, caption and a chart at the device pixe
   await untilText(d, '.head .btn', 'Stop', 4000);
   assert.equal(await hasClass(d, '.head .btn', 'line'), true);
   assert.equal(await text(d, '.msg'), ''); // cleared by the start
-  await until('frames counted', async () => /^\d+$/.test(await text(d, '.fps')));
-  await sleep(1500); // a few polls
-  const [fps, low] = (await texts(d, '.fps')).map(Number);
-  assert.ok(fps > 80 && fps < 100, `fps ${fps}`);
+  // The first polls may count no frames yet (a slow start of the capture
+  // reads as 0); the figures then settle on the game's rate.
+  let figures = [];
+  await until('the game\'s frame rate', async () => {
+    figures = (await texts(d, '.fps')).map(Number);
+    return figures[0] > 80 && figures[0] < 100;
+  });
+  const [fps, low] = figures;
   assert.ok(low > 0 && low <= fps, `1% low ${low}`);
   assert.equal(await text(d, '.chart .cl'), `frametime · ${FIVEM}`);
   const chart = await chartFacts(d);
