@@ -69,14 +69,14 @@ std::string type_error(const json& value, std::string_view expected) {
 
 enum class ArgKind { boolean, string, string_list };
 
-struct ArgSpec {
+struct ArgRule {
     std::string_view key;
     ArgKind kind;
 };
 
 using ArgValue = std::variant<bool, std::string, std::vector<std::string>>;
 
-// The decoded arguments of one request, in the order of its row's specs.
+// The decoded arguments of one request, in the order of its row's rules.
 class Args {
 public:
     explicit Args(std::vector<ArgValue> values) : values_(std::move(values)) {}
@@ -94,7 +94,7 @@ private:
 
 struct Command {
     std::string_view name;
-    std::span<const ArgSpec> args;
+    std::span<const ArgRule> args;
     CommandResult (*run)(const Args&, const PageRequest&);
 };
 
@@ -149,10 +149,10 @@ Decoded<ArgValue> decode_value(std::string_view command, std::string_view key, A
 // command and key.
 Decoded<Args> decode_args(const Command& command, const PageRequest& request) {
     std::vector<ArgValue> values;
-    for (const ArgSpec& spec : command.args) {
-        auto value = find_arg(command.name, spec.key, request);
+    for (const ArgRule& rule : command.args) {
+        auto value = find_arg(command.name, rule.key, request);
         if (!value) return failure_of(value);
-        auto decoded = decode_value(command.name, spec.key, spec.kind, **value);
+        auto decoded = decode_value(command.name, rule.key, rule.kind, **value);
         if (!decoded) return failure_of(decoded);
         values.push_back(std::move(*decoded));
     }
@@ -169,10 +169,10 @@ CommandResult run_monitor_start(const PageRequest& request) {
     return monitor::monitor_start(request.resource_dir);
 }
 
-constexpr ArgSpec on_arg[] = {{"on", ArgKind::boolean}};
-constexpr ArgSpec tweak_args[] = {{"id", ArgKind::string}, {"on", ArgKind::boolean}};
-constexpr ArgSpec ids_arg[] = {{"ids", ArgKind::string_list}};
-constexpr ArgSpec id_arg[] = {{"id", ArgKind::string}};
+constexpr ArgRule on_arg[] = {{"on", ArgKind::boolean}};
+constexpr ArgRule tweak_args[] = {{"id", ArgKind::string}, {"on", ArgKind::boolean}};
+constexpr ArgRule ids_arg[] = {{"ids", ArgKind::string_list}};
+constexpr ArgRule id_arg[] = {{"id", ArgKind::string}};
 
 // Every page command: its name, the arguments it reads and its handler.
 constexpr Command commands[] = {

@@ -35,7 +35,7 @@ constexpr std::array<Pair, 26> pairs{{
     {EROFS, 19},         // write protected
     {EPIPE, 109},        // broken pipe
     {ENAMETOOLONG, 206}, // file name too long
-    {ENOSYS, 120},       // call not implemented
+    {ENOSYS, 120},       // function not supported on this system
     {ENOTEMPTY, 145},    // directory not empty
     {ELOOP, 1921},       // name cannot be resolved
     {EAGAIN, 33},        // lock violation

@@ -99,6 +99,27 @@ std::string link_tools(const sim::Machine& machine, bool with_imdisk) {
 
 #endif
 
+// The registry, processes, counters and tool log of a new machine, empty.
+std::string store_empty_state(const sim::Machine& machine, const fs::path& root) {
+    machine.store("registry.json", sim::empty_registry());
+    machine.store(processes_file, empty_processes());
+    machine.store("counters.json", json::object());
+    return write_whole_file(root / "tools.log", "");
+}
+
+// The demo game when asked for, then power plans, services, setup files and
+// PresentMon's frame rates.
+std::string seed_machine(const sim::Machine& machine, const InitOptions& options) {
+    if (options.demo) {
+        if (std::string error = install_demo_fivem(machine); !error.empty()) return error;
+    }
+    seed_power(machine, options);
+    seed_services(machine, options);
+    seed_setup_fixtures(machine, options);
+    seed_presentmon(machine, options);
+    return {};
+}
+
 #ifdef _WIN32
 
 // The user's folders, the registry and the tools are the system's own: the
@@ -109,18 +130,9 @@ std::string make_machine(const fs::path& root, const InitOptions& options) {
     if (ec) return "cannot create " + (root / "drives").string() + ": " + ec.message();
     const sim::Machine machine(root);
     machine.store("machine.json", host_machine_settings(options.admin));
-    machine.store("registry.json", sim::empty_registry());
-    machine.store(processes_file, empty_processes());
-    machine.store("counters.json", json::object());
-    if (std::string error = write_whole_file(root / "tools.log", ""); !error.empty()) return error;
+    if (std::string error = store_empty_state(machine, root); !error.empty()) return error;
     if (std::string error = install_host_tools(options.imdisk); !error.empty()) return error;
-    if (options.demo) {
-        if (std::string error = install_demo_fivem(machine); !error.empty()) return error;
-    }
-    seed_power(machine, options);
-    seed_services(machine, options);
-    seed_setup_fixtures(machine, options);
-    seed_presentmon(machine, options);
+    if (std::string error = seed_machine(machine, options); !error.empty()) return error;
     if (std::string error = export_registry(machine.load("registry.json")); !error.empty()) return error;
     if (auto prepared = prepare_drive_letters(root / "drives"); !prepared) return prepared.error();
     fs::remove(root / "registry.json", ec);
@@ -133,19 +145,9 @@ std::string make_machine(const fs::path& root, const InitOptions& options) {
     if (std::string error = make_folders(root); !error.empty()) return error;
     const sim::Machine machine(root);
     machine.store("machine.json", machine_settings(root, options.admin));
-    machine.store("registry.json", sim::empty_registry());
-    machine.store(processes_file, empty_processes());
-    machine.store("counters.json", json::object());
-    if (std::string error = write_whole_file(root / "tools.log", ""); !error.empty()) return error;
+    if (std::string error = store_empty_state(machine, root); !error.empty()) return error;
     if (std::string error = link_tools(machine, options.imdisk); !error.empty()) return error;
-    if (options.demo) {
-        if (std::string error = install_demo_fivem(machine); !error.empty()) return error;
-    }
-    seed_power(machine, options);
-    seed_services(machine, options);
-    seed_setup_fixtures(machine, options);
-    seed_presentmon(machine, options);
-    return {};
+    return seed_machine(machine, options);
 }
 
 #endif
