@@ -1,9 +1,15 @@
 #include "monitor/frame_stats.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace norvik::monitor {
 namespace {
@@ -18,35 +24,33 @@ bool add_to_window(float sample, float& sum, std::size_t& count) {
 // The wanted-th largest block maximum, T. The blocks hold disjoint samples,
 // so at least `wanted` samples are T or more; hence every one of the `wanted`
 // largest samples is at least T and lies in a block whose maximum is.
-float block_threshold(std::span<const float> block_max, std::size_t wanted) {
-    std::vector<float> ranked(block_max.begin(), block_max.end());
-    std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(wanted - 1),
-                     ranked.end(), std::greater<float>());
-    return ranked[wanted - 1];
+float block_threshold(const SampleView& samples, std::size_t wanted) {
+    return samples.block_max[samples.blocks_by_max[wanted - 1]];
 }
 
-// The blocks whose maximum is above `threshold`, largest maximum first.
-std::vector<std::size_t> blocks_above(std::span<const float> block_max, float threshold) {
-    std::vector<std::size_t> blocks;
-    for (std::size_t block = 0; block < block_max.size(); ++block) {
-        if (block_max[block] > threshold) blocks.push_back(block);
+// Bit i is set when sample i of the block is above `threshold`. A whole
+// block is compared four samples at a time.
+std::uint32_t above_mask(std::span<const float> block, float threshold) {
+    std::uint32_t mask = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 bound = _mm_set1_ps(threshold);
+    for (; i + 4 <= block.size(); i += 4) {
+        const __m128 four = _mm_loadu_ps(block.data() + i);
+        mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(four, bound))) << i;
     }
-    std::sort(blocks.begin(), blocks.end(), [&](std::size_t a, std::size_t b) { return block_max[a] > block_max[b]; });
-    return blocks;
+#endif
+    for (; i < block.size(); ++i) mask |= static_cast<std::uint32_t>(block[i] > threshold) << i;
+    return mask;
 }
 
-// Appends the block's samples above `threshold` to `found`. Which samples
-// pass is unpredictable, so the loop does not branch on it.
+// Appends the block's samples above `threshold` to `found`.
 void append_above(const SampleView& samples, std::size_t block, float threshold, std::vector<float>& found) {
     const std::size_t first = block * SAMPLE_BLOCK;
-    const std::size_t last = std::min(first + SAMPLE_BLOCK, samples.slots.size());
-    std::size_t kept = found.size();
-    found.resize(kept + (last - first));
-    for (std::size_t slot = first; slot < last; ++slot) {
-        found[kept] = samples.slots[slot];
-        kept += samples.slots[slot] > threshold ? 1 : 0;
+    const auto slots = samples.slots.subspan(first, std::min(SAMPLE_BLOCK, samples.slots.size() - first));
+    for (std::uint32_t mask = above_mask(slots, threshold); mask != 0; mask &= mask - 1) {
+        found.push_back(slots[static_cast<std::size_t>(std::countr_zero(mask))]);
     }
-    found.resize(kept);
 }
 
 // Keeps the `wanted` largest of `found` (in no order); true when it dropped any.
@@ -64,11 +68,11 @@ bool keep_largest(std::vector<float>& found, std::size_t wanted) {
 // of them are read. T itself fills the rest, so flat frame times (nearly all
 // equal to T) cost no selection at all.
 std::vector<float> largest_samples(const SampleView& samples, std::size_t wanted) {
-    float threshold = block_threshold(samples.block_max, wanted);
+    float threshold = block_threshold(samples, wanted);
     const float floor = threshold;
     std::vector<float> found;
-    found.reserve(2 * wanted + SAMPLE_BLOCK);
-    for (const std::size_t block : blocks_above(samples.block_max, floor)) {
+    found.reserve(2 * wanted + SAMPLE_BLOCK);  // keep_largest keeps it below this
+    for (const std::size_t block : samples.blocks_by_max) {
         if (!(samples.block_max[block] > threshold)) break;
         append_above(samples, block, threshold, found);
         if (found.size() >= 2 * wanted && keep_largest(found, wanted)) {

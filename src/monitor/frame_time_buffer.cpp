@@ -23,12 +23,14 @@ void FrameTimeBuffer::update_block_max(std::size_t slot) {
     const auto last = ring_.begin() + static_cast<std::ptrdiff_t>(
                                           std::min((block + 1) * SAMPLE_BLOCK, count_));
     block_max_[block] = *std::max_element(first, last);
+    ranking_.update(block, block_max_);
 }
 
 void FrameTimeBuffer::clear() {
     std::lock_guard lock(mutex_);
     oldest_ = 0;
     count_ = 0;
+    ranking_.clear();
 }
 
 std::size_t FrameTimeBuffer::size() const {
@@ -40,7 +42,7 @@ SampleView FrameTimeBuffer::view_locked() const {
     const std::span<const float> slots = std::span<const float>(ring_).first(count_);
     const std::size_t blocks = (count_ + SAMPLE_BLOCK - 1) / SAMPLE_BLOCK;
     return {slots.subspan(oldest_), slots.first(oldest_), slots,
-            std::span<const float>(block_max_).first(blocks)};
+            std::span<const float>(block_max_).first(blocks), ranking_.order()};
 }
 
 }  // namespace norvik::monitor

@@ -2,8 +2,11 @@
 // The frame times of one capture: a bounded ring of single-precision
 // milliseconds, oldest first, shared by the reader thread and the commands.
 
+#include "monitor/block_ranking.hpp"
+
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <span>
 
@@ -23,6 +26,7 @@ struct SampleView {
     std::span<const float> newer;
     std::span<const float> slots;      // every sample, in storage order
     std::span<const float> block_max;  // the largest of each SAMPLE_BLOCK slots of `slots`
+    std::span<const std::uint16_t> blocks_by_max;  // every block, largest maximum first
 
     std::size_t size() const { return slots.size(); }
 };
@@ -54,6 +58,7 @@ private:
     // first; from then on the oldest is at `oldest_` and every slot is used.
     std::array<float, MAX_FRAME_SAMPLES> ring_{};
     std::array<float, SAMPLE_BLOCKS> block_max_{};
+    BlockRanking<SAMPLE_BLOCKS> ranking_;
     std::size_t oldest_ = 0;
     std::size_t count_ = 0;
 };

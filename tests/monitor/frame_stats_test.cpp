@@ -169,5 +169,22 @@ TEST(OnePercentLow, EvictedSamplesNoLongerCount) {
     }
 }
 
+TEST(OnePercentLow, ClearedSamplesNoLongerCount) {
+    std::mt19937 random(13);
+    std::normal_distribution<float> noisy(16.7f, 2.0f);
+    for (const std::size_t kept_count : {1u, 16u, 17u, 1000u, 7200u}) {
+        FrameTimeBuffer buffer;
+        for (std::size_t i = 0; i < MAX_FRAME_SAMPLES + 900; ++i) buffer.push(i % 3 ? 500.0f : 7.0f);
+        buffer.clear();
+        std::vector<float> kept;
+        for (std::size_t i = 0; i < kept_count; ++i) {
+            kept.push_back(std::max(0.01f, noisy(random)));
+            buffer.push(kept.back());
+        }
+        const FrameStats stats = buffer.with_samples([](const SampleView& s) { return frame_stats(s); });
+        EXPECT_EQ(stats.low1, reference_low(kept)) << kept_count << " kept";
+    }
+}
+
 }  // namespace
 }  // namespace norvik::monitor
