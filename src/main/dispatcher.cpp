@@ -4,7 +4,12 @@
 #include "boost/boost_commands.hpp"
 #include "common/json_text.hpp"
 #include "monitor/monitor_commands.hpp"
-#include "setup/setup_commands.hpp"
+#include "setup/clean_cache.hpp"
+#include "setup/preset_commands.hpp"
+#include "setup/ramdisk_commands.hpp"
+#include "setup/restore_setup_backups.hpp"
+#include "setup/set_tweak.hpp"
+#include "setup/setup_scan.hpp"
 
 #include <algorithm>
 #include <array>

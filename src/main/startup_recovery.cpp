@@ -2,7 +2,7 @@
 
 #include "boost/boost_commands.hpp"
 #include "common/data_dir.hpp"
-#include "setup/setup_commands.hpp"
+#include "setup/ramdisk_commands.hpp"
 
 namespace norvik {
 

@@ -1,11 +1,12 @@
 // clean_cache: empties the chosen safe cache folders; the folders stay. A
 // row whose folder is a link is left alone, but for the server cache's
 // junction onto the RAM disk, which is emptied through.
+#include "setup/clean_cache.hpp"
+
 #include "common/game_paths.hpp"
 #include "platform/platform.hpp"
 #include "setup/cache_categories.hpp"
 #include "setup/dir_size.hpp"
-#include "setup/setup_commands.hpp"
 
 #include <algorithm>
 #include <system_error>

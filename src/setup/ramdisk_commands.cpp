@@ -1,5 +1,7 @@
 // ramdisk_status, ramdisk_enable, ramdisk_disable and the start-up step that
 // re-creates a RAM disk that went away (it does not survive a reboot).
+#include "setup/ramdisk_commands.hpp"
+
 #include "common/game_paths.hpp"
 #include "base/failure.hpp"
 #include "common/process_runner.hpp"
@@ -8,7 +10,6 @@
 #include "setup/file_text.hpp"
 #include "setup/junction_line.hpp"
 #include "setup/ram_disk.hpp"
-#include "setup/setup_commands.hpp"
 
 #include <system_error>
 

@@ -1,11 +1,12 @@
 // set_tweak: switches one persistent Windows tweak under HKEY_CURRENT_USER.
+#include "setup/set_tweak.hpp"
+
 #include "common/game_paths.hpp"
 #include "common/registry_values.hpp"
 #include "common/text.hpp"
 #include "platform/platform.hpp"
 #include "setup/game_probe.hpp"
 #include "setup/gpu_preference.hpp"
-#include "setup/setup_commands.hpp"
 #include "setup/windows_tweaks.hpp"
 
 namespace norvik::setup {

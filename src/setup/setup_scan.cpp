@@ -1,4 +1,6 @@
 // setup_scan: what the Setup tab shows before the user acts. Only reads.
+#include "setup/setup_scan.hpp"
+
 #include "common/game_paths.hpp"
 #include "common/registry_values.hpp"
 #include "common/session_store.hpp"
@@ -6,7 +8,6 @@
 #include "setup/cache_categories.hpp"
 #include "setup/dir_size.hpp"
 #include "setup/game_probe.hpp"
-#include "setup/setup_commands.hpp"
 #include "setup/windows_tweaks.hpp"
 
 #include <system_error>

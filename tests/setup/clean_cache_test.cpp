@@ -1,7 +1,7 @@
 // clean_cache: empties the safe folders asked for; the folders stay.
 #include "setup_fixture.hpp"
 
-#include "setup/setup_commands.hpp"
+#include "setup/clean_cache.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "common/session_store.hpp"
 #include "setup/backup_manifest.hpp"
-#include "setup/setup_commands.hpp"
+#include "setup/preset_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@
 #include "common/session_store.hpp"
 #include "setup/backup_manifest.hpp"
 #include "setup/graphics_presets.hpp"
-#include "setup/setup_commands.hpp"
+#include "setup/preset_commands.hpp"
+#include "setup/restore_setup_backups.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "common/session_store.hpp"
 #include "setup/ram_disk.hpp"
-#include "setup/setup_commands.hpp"
+#include "setup/ramdisk_commands.hpp"
 
 #include <gtest/gtest.h>
 

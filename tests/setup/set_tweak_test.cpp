@@ -6,7 +6,7 @@
 #include "common/text.hpp"
 #include "platform/platform.hpp"
 #include "setup/gpu_preference.hpp"
-#include "setup/setup_commands.hpp"
+#include "setup/set_tweak.hpp"
 #include "setup/windows_tweaks.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "platform/platform.hpp"
 #include "setup/game_probe.hpp"
-#include "setup/setup_commands.hpp"
+#include "setup/setup_scan.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // restore_setup_backups: copies every listed first copy back over its file,
 // and removes each file the program created.
+#include "setup/restore_setup_backups.hpp"
+
 #include "platform/platform.hpp"
 #include "setup/backup_manifest.hpp"
-#include "setup/setup_commands.hpp"
 
 #include <system_error>
 

@@ -3,7 +3,7 @@
 #include "setup_fixture.hpp"
 
 #include "setup/backup_manifest.hpp"
-#include "setup/setup_commands.hpp"
+#include "setup/restore_setup_backups.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 // apply_preset and apply_auto_budget: write graphics values into the game's
 // settings file and fivem.cfg, backing each file up before its first rewrite.
+#include "setup/preset_commands.hpp"
+
 #include "common/game_paths.hpp"
 #include "base/failure.hpp"
 #include "common/session_store.hpp"
@@ -10,7 +12,6 @@
 #include "setup/game_probe.hpp"
 #include "setup/graphics_presets.hpp"
 #include "setup/gtaxml/xml_setting.hpp"
-#include "setup/setup_commands.hpp"
 
 #include <algorithm>
 #include <system_error>
