@@ -3,6 +3,7 @@
 // of any depth inside ignored members costs no recursion.
 #include "boost/journal_reader.hpp"
 
+#include "base/hex.hpp"
 #include "common/text.hpp"
 
 #include <nlohmann/json.hpp>
@@ -150,24 +151,6 @@ std::optional<std::optional<std::string>> added_text(Fields& fields, std::string
     auto text = as_text(*value);
     if (!text) return std::nullopt;
     return std::optional<std::string>(std::move(*text));
-}
-
-std::optional<std::vector<std::uint8_t>> hex_bytes(std::string_view text) {
-    if (text.size() % 2 != 0) return std::nullopt;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = digit(text[i]);
-        const int low = digit(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return bytes;
 }
 
 // The old value of an Ifeo element: "old_type" with "old_data" when present

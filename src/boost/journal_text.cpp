@@ -1,5 +1,6 @@
 #include "boost/journal_text.hpp"
 
+#include "base/hex.hpp"
 #include "common/registry_values.hpp"
 
 #include <nlohmann/json.hpp>
@@ -14,16 +15,6 @@ Json optional_number(const std::optional<std::uint32_t>& number) {
     return number ? Json(*number) : Json(nullptr);
 }
 
-std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
-}
-
 // "old" keeps the number form that older readers know: the number of a
 // 4-byte DWORD, null for anything else. "old_type" and "old_data" hold the
 // value exactly.
@@ -34,7 +25,7 @@ void add_old_value(Json& object, const std::optional<OldValue>& old) {
     }
     object["old"] = optional_number(reg_number(platform::RegValue{old->type, old->data}));
     object["old_type"] = old->type;
-    object["old_data"] = hex_bytes(old->data);
+    object["old_data"] = hex_text(old->data);
 }
 
 void add_flag(Json& object, const char* name, const std::optional<bool>& flag) {

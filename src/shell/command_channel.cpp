@@ -1,5 +1,6 @@
 #include "shell/command_channel.hpp"
 
+#include "base/hex.hpp"
 #include "common/json_text.hpp"
 #include "shell/app_origin.hpp"
 
@@ -35,13 +36,6 @@ auto guarded(const Work& work, const Failure& on_failure) -> decltype(work()) {
 
 bool same_key(std::string_view given, std::string_view key) {
     return given.size() == key.size() && sodium_memcmp(given.data(), key.data(), key.size()) == 0;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 ChannelRoute serve_plugin(const Channel& channel, const ChannelRequest& request, std::string_view name,
@@ -89,8 +83,8 @@ std::optional<std::string> percent_decode(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        const int hi = hex_value(text[i + 1]);
-        const int lo = hex_value(text[i + 2]);
+        const int hi = hex_digit(text[i + 1]);
+        const int lo = hex_digit(text[i + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
         i += 2;

@@ -2,6 +2,7 @@
 // writes under HKEY_LOCAL_MACHINE whether or not the user is an administrator.
 #include "manager.hpp"
 
+#include "base/hex.hpp"
 #include "base/utf.hpp"
 
 #include "platform/platform.hpp"
@@ -95,7 +96,7 @@ std::optional<std::vector<std::uint8_t>> encode(std::uint32_t type, const Args& 
         }
         case reg_type::binary:
             if (values.size() != 1) return std::nullopt;
-            return sim::from_hex(values[0]);
+            return hex_bytes(values[0]);
         default:
             return std::nullopt;  // other types only with --hex
     }
@@ -144,7 +145,7 @@ std::string decoded(std::uint32_t type, const std::vector<std::uint8_t>& data) {
             if (data.size() != 8) return "(not 8 bytes)";
             return std::to_string(number_of(data, false));
         default:
-            return sim::to_hex(data);
+            return hex_text(data);
     }
 }
 
@@ -157,7 +158,7 @@ int set(const sim::Machine& machine, const Args& args) {
     std::optional<std::vector<std::uint8_t>> data;
     if (values[0] == "--hex") {
         if (values.size() != 2) return usage();
-        data = sim::from_hex(values[1]);
+        data = hex_bytes(values[1]);
     } else {
         data = encode(*type, values);
     }
@@ -181,7 +182,7 @@ int get(const sim::Machine& machine, const Args& args) {
     if (value == nullptr) return fail("no value " + args[1] + " in " + args[0]);
     const std::uint32_t type = sim::value_type(*value);
     const std::vector<std::uint8_t> data = sim::value_data(*value);
-    const std::string text = sim::type_name(type) + " " + decoded(type, data) + "\n" + sim::to_hex(data) + "\n";
+    const std::string text = sim::type_name(type) + " " + decoded(type, data) + "\n" + hex_text(data) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/sim/registry_store.hpp"
 
 #include "base/ascii_case.hpp"
+#include "base/hex.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
@@ -59,13 +60,6 @@ constexpr std::array<TypeName, 12> type_names{{
     {10, "REG_RESOURCE_REQUIREMENTS_LIST"},
     {11, "REG_QWORD"},
 }};
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -145,7 +139,7 @@ void set_value(nlohmann::json& key, std::string_view name, std::uint32_t type,
     }
     const std::string name_text = type_name(type);
     (*value)["type"] = type_from_name(name_text) ? json(name_text) : json(type);
-    (*value)["data"] = to_hex(data);
+    (*value)["data"] = hex_text(data);
 }
 
 bool delete_value(nlohmann::json& key, std::string_view name) {
@@ -174,7 +168,7 @@ std::uint32_t value_type(const nlohmann::json& value) {
 std::vector<std::uint8_t> value_data(const nlohmann::json& value) {
     const auto it = value.find("data");
     if (it == value.end() || !it->is_string()) return {};
-    return from_hex(it->get<std::string>()).value_or(std::vector<std::uint8_t>{});
+    return hex_bytes(it->get<std::string>()).value_or(std::vector<std::uint8_t>{});
 }
 
 std::string type_name(std::uint32_t type) {
@@ -189,30 +183,6 @@ std::optional<std::uint32_t> type_from_name(std::string_view name) {
         if (name == entry.name) return entry.type;
     }
     return std::nullopt;
-}
-
-std::string to_hex(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const std::uint8_t byte : bytes) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 0x0F];
-    }
-    return hex;
-}
-
-std::optional<std::vector<std::uint8_t>> from_hex(std::string_view hex) {
-    if (hex.size() % 2 != 0) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hex_digit(hex[i]);
-        const int low = hex_digit(hex[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return bytes;
 }
 
 }  // namespace norvik::sim

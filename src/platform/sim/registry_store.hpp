@@ -47,7 +47,4 @@ std::vector<std::uint8_t> value_data(const nlohmann::json& value);
 std::string type_name(std::uint32_t type);
 std::optional<std::uint32_t> type_from_name(std::string_view name);
 
-std::string to_hex(const std::vector<std::uint8_t>& bytes);
-std::optional<std::vector<std::uint8_t>> from_hex(std::string_view hex);
-
 }  // namespace norvik::sim
