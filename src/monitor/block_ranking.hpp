@@ -19,7 +19,7 @@ public:
     // Moves `block` to its place after its maximum in `block_max` changed.
     // Blocks join in index order: a block not yet ranked must be the next.
     void update(std::size_t block, std::span<const float> block_max) {
-        if (block == ranked_ && ranked_ < Blocks) {
+        if (block == ranked_) {
             order_[ranked_] = static_cast<std::uint16_t>(block);
             rank_[block] = static_cast<std::uint16_t>(ranked_);
             ++ranked_;

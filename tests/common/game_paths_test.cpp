@@ -1,4 +1,5 @@
 #include "common/game_paths.hpp"
+#include "base/hex.hpp"
 #include "common/text.hpp"
 #include "platform/platform.hpp"
 
@@ -16,16 +17,6 @@ namespace fs = std::filesystem;
 const char* const fivem_key = "HKCU\\SOFTWARE\\CitizenFX\\FiveM";
 const char* const location_name = "Last Run Location";
 
-std::string hex_of(const std::vector<std::uint8_t>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const std::uint8_t b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 0x0F];
-    }
-    return hex;
-}
-
 std::string env_of(const test::TestMachine& machine, const char* name) {
     return machine.machine().settings()["env"][name].get<std::string>();
 }
@@ -41,7 +32,7 @@ protected:
 
     // "Last Run Location" with exactly these bytes.
     void set_location(const std::string& type, const std::vector<std::uint8_t>& bytes) const {
-        machine.winsim({"reg", "set", fivem_key, location_name, type, "--hex", hex_of(bytes)});
+        machine.winsim({"reg", "set", fivem_key, location_name, type, "--hex", hex_text(bytes)});
     }
     void set_location_text(const std::string& type, std::string_view text_with_nuls) const {
         set_location(type, utf8_to_utf16le(text_with_nuls, false));

@@ -104,13 +104,21 @@ TEST(MachineFacts, TimerRequestsAreCounted) {
     EXPECT_EQ(machine.machine().counter("timer_end"), 1u);
 }
 
+// In `root`: "folder", "file", and links "to_folder", "to_file" and
+// "dangling" (to a missing "gone"); returns the folder's path.
+fs::path make_link_tree(const fs::path& root) {
+    const fs::path folder = root / "folder";
+    fs::create_directories(folder);
+    norvik::test::write_file(root / "file", "x");
+    fs::create_directory_symlink(folder, root / "to_folder");
+    fs::create_symlink(root / "file", root / "to_file");
+    fs::create_symlink(root / "gone", root / "dangling");
+    return folder;
+}
+
 TEST(MachineFacts, LinksAreSymbolicLinksNotFollowed) {
     norvik::test::TempDir dir;
-    const fs::path folder = dir.path() / "folder";
-    fs::create_directories(folder);
-    norvik::test::write_file(dir.path() / "file", "x");
-    fs::create_directory_symlink(folder, dir.path() / "to_folder");
-    fs::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+    const fs::path folder = make_link_tree(dir.path());
     EXPECT_TRUE(platform::is_link(dir.path() / "to_folder"));
     EXPECT_TRUE(platform::is_link(dir.path() / "dangling"));
     EXPECT_FALSE(platform::is_link(folder));
@@ -121,12 +129,7 @@ TEST(MachineFacts, LinksAreSymbolicLinksNotFollowed) {
 TEST(MachineFacts, PathKindsWithAndWithoutFollowingLinks) {
     using Kind = platform::PathKind;
     norvik::test::TempDir dir;
-    const fs::path folder = dir.path() / "folder";
-    fs::create_directories(folder);
-    norvik::test::write_file(dir.path() / "file", "x");
-    fs::create_directory_symlink(folder, dir.path() / "to_folder");
-    fs::create_symlink(dir.path() / "file", dir.path() / "to_file");
-    fs::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+    const fs::path folder = make_link_tree(dir.path());
     struct Case {
         fs::path path;
         Kind entry;
