@@ -41,7 +41,7 @@ function freePort() {
 }
 
 async function waitForPort(port, ms) {
-  const until = Date.now() + ms;
+  const until = Date.now() + ms * timeScale;
   while (Date.now() < until) {
     const ok = await new Promise((resolve) => {
       const s = net.connect(port, '127.0.0.1', () => { s.end(); resolve(true); });
@@ -54,6 +54,16 @@ async function waitForPort(port, ms) {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Bounds grow with what the machine gives: NORVIK_E2E_TIME_SCALE for slow
+// builds (the sanitizer stage), times a factor for few cores (those this
+// process may run on) or a busy machine (load per core over the last minute).
+function machineTimeScale() {
+  const cores = os.availableParallelism();
+  const loadPerCore = os.loadavg()[0] / os.cpus().length;
+  return Math.max(1, 4 / cores, loadPerCore);
+}
+export const timeScale = Math.max(1, Number(process.env.NORVIK_E2E_TIME_SCALE) || 1) * machineTimeScale();
 
 // Starts the program through the driver. `env` goes to the driver, which
 // passes its own environment on to the program.
@@ -69,6 +79,7 @@ export async function launch({ machine, dataHome, env = {}, binary = program, cw
   caps.set('webkitgtk:browserOptions', { binary, args: ['--automation'] });
   for (const [name, value] of Object.entries(capabilities)) caps.set(name, value);
   const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
+  await driver.manage().setTimeouts({ script: 30000 * timeScale });
   const run = {
     driver,
     driverProcess,
@@ -89,7 +100,7 @@ export async function launch({ machine, dataHome, env = {}, binary = program, cw
 }
 
 async function waitForPage(driver) {
-  const until = Date.now() + 15000;
+  const until = Date.now() + 15000 * timeScale;
   while (Date.now() < until) {
     const state = await driver.executeScript('return document.readyState + " " + location.href');
     if (state.startsWith('complete norvik://localhost/')) return;
@@ -135,8 +146,6 @@ export function machineSnapshot(machine) {
   return out;
 }
 
-// Bounds grow by NORVIK_E2E_TIME_SCALE for slow builds (the sanitizer stage).
-const timeScale = Math.max(1, Number(process.env.NORVIK_E2E_TIME_SCALE) || 1);
 
 export async function waitFor(check, ms = 5000) {
   const until = Date.now() + ms * timeScale;
