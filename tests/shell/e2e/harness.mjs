@@ -79,7 +79,7 @@ export async function launch({ machine, dataHome, env = {}, binary = program, cw
   caps.set('webkitgtk:browserOptions', { binary, args: ['--automation'] });
   for (const [name, value] of Object.entries(capabilities)) caps.set(name, value);
   const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
-  await driver.manage().setTimeouts({ script: 30000 * timeScale });
+  await driver.manage().setTimeouts({ script: Math.round(30000 * timeScale) });
   const run = {
     driver,
     driverProcess,
