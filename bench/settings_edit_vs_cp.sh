@@ -21,9 +21,9 @@ if [ -z "$settings" ]; then
     exit 1
 fi
 # 50 MB of filler elements after <Settings>, before the graphics section.
-awk 'BEGIN { line = "  <Filler value=\"1\" />" }
+awk 'BEGIN { line = "  <ShadowFiller value=\"1\" />" }
     { print }
-    /<Settings>/ { for (i = 0; i < 2200000; i++) print line }' "$settings" >"$work/big.xml"
+    /<Settings>/ { for (i = 0; i < 1700000; i++) print line }' "$settings" >"$work/big.xml"
 mv "$work/big.xml" "$settings"
 bytes=$(wc -c <"$settings")
 

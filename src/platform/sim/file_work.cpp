@@ -48,8 +48,13 @@ Result<void> write_all(int fd, std::string_view bytes) {
 // A sibling name no other writer, in this process or another, uses now.
 fs::path unique_sibling(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
+    std::string ending = ".";
+    ending += std::to_string(::getpid());
+    ending += '.';
+    ending += std::to_string(counter++);
+    ending += ".tmp";
     fs::path temporary = target;
-    temporary += "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    temporary += ending;
     return temporary;
 }
 
@@ -105,16 +110,21 @@ Result<std::string> read_file(const fs::path& path) {
     struct stat facts {};
     if (::fstat(file.fd, &facts) != 0) return std::unexpected(last_error());
     if (!S_ISREG(facts.st_mode)) return std::unexpected(errno_error(EISDIR));
-    std::string bytes;
-    char chunk[65536];
+    // Read straight into the text, sized as the file is; it may still grow.
+    std::string bytes(static_cast<std::size_t>(facts.st_size) + 1, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(last_error());
         }
-        if (n == 0) return bytes;
-        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (n == 0) {
+            bytes.resize(filled);
+            return bytes;
+        }
+        filled += static_cast<std::size_t>(n);
     }
 }
 
