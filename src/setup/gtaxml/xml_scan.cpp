@@ -40,12 +40,24 @@ std::size_t past_doctype(std::string_view text, std::size_t at) {
 // Past the markup at `at` that holds no elements; `at` itself when the
 // markup there is a tag.
 std::size_t past_skipped(std::string_view text, std::size_t at) {
+    if (at + 1 < text.size() && text[at + 1] != '!' && text[at + 1] != '?') return at;
     const std::string_view rest = text.substr(at);
     if (rest.starts_with("<!--")) return past(text, "-->", at + 4);
     if (rest.starts_with("<![CDATA[")) return past(text, "]]>", at + 9);
     if (rest.starts_with("<!DOCTYPE")) return past_doctype(text, at + 9);
     if (rest.starts_with("<?")) return past(text, "?>", at + 2);
     return at;
+}
+
+bool ends_name(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>' || c == '<';
+}
+
+// The offset of the character that ends a tag's name; the text's size when
+// none does.
+std::size_t name_end_of(std::string_view text, std::size_t from) {
+    while (from < text.size() && !ends_name(text[from])) ++from;
+    return from;
 }
 
 }  // namespace
@@ -62,8 +74,8 @@ std::vector<std::size_t> first_elements(std::string_view text, std::span<const s
             at = skipped - 1;
             continue;
         }
-        const std::size_t name_end = text.find_first_of(" \t\r\n/><", at + 1);
-        if (name_end == npos || text[name_end] != ' ') continue;
+        const std::size_t name_end = name_end_of(text, at + 1);
+        if (name_end == text.size() || text[name_end] != ' ') continue;
         const auto match = wanted.find(text.substr(at + 1, name_end - at - 1));
         if (match == wanted.end() || found[match->second] != npos) continue;
         found[match->second] = at;
