@@ -305,6 +305,23 @@ private:
 // junction); 2 when it is missing.
 [[nodiscard]] Result<void> remove_file(const std::filesystem::path& path);
 
+// The file a path leads to is read-only (FILE_ATTRIBUTE_READONLY; here a
+// readable file without any write bit, which stops root too). Links are followed;
+// false when nothing can be read there.
+bool is_read_only(const std::filesystem::path& path);
+
+// replace_file for a file that others own and link to: a link at `target` is
+// followed and the file it leads to is replaced (the link stays), and the
+// new file keeps the old one's attributes (the mode here; hidden, system,
+// archive and read-only on Windows). A read-only file is replaced too and
+// stays read-only: callers that must not write one ask is_read_only first.
+// A missing target is created as by replace_file.
+[[nodiscard]] Result<void> replace_keeping(const std::filesystem::path& target, std::string_view bytes);
+
+// Removes a folder only while it is empty (RemoveDirectoryW); 145 when it
+// holds anything; a link is not a folder and stays.
+[[nodiscard]] Result<void> remove_empty_folder(const std::filesystem::path& folder);
+
 // Renames a file or folder; fails when `to` exists (MoveFileExW without
 // flags).
 [[nodiscard]] Result<void> rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
