@@ -28,7 +28,7 @@ void close_fd(int& fd) {
 // Owns the spawn attributes and file actions for one start.
 class SpawnSetup {
 public:
-    SpawnSetup() {
+    explicit SpawnSetup(bool own_group) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawnattr_init(&attr_);
         sigset_t all;
@@ -37,7 +37,12 @@ public:
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attr_, &all);
         posix_spawnattr_setsigmask(&attr_, &none);
-        posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (own_group) {
+            posix_spawnattr_setpgroup(&attr_, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&attr_, flags);
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
@@ -95,7 +100,7 @@ OsError spawn_error(int error) {
 }
 
 Result<Spawned> spawn_process(const std::filesystem::path& program, std::span<const std::string> args,
-                              Stream in, Stream out, Stream err) {
+                              Stream in, Stream out, Stream err, bool own_group) {
     PipeFds out_pipe;
     PipeFds err_pipe;
     const auto fail = [&](int error) -> Result<Spawned> {
@@ -106,7 +111,7 @@ Result<Spawned> spawn_process(const std::filesystem::path& program, std::span<co
     if (int e = open_pipe(out, out_pipe)) return fail(e);
     if (int e = open_pipe(err, err_pipe)) return fail(e);
 
-    SpawnSetup setup;
+    SpawnSetup setup(own_group);
     if (int e = setup.route(0, in, {})) return fail(e);
     if (int e = setup.route(1, out, out_pipe)) return fail(e);
     if (int e = setup.route(2, err, err_pipe)) return fail(e);

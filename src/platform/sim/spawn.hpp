@@ -22,9 +22,11 @@ struct Spawned {
 
 // argv[0] is the program's path as given; the child gets this process's
 // environment with default signal handling. Errors carry Windows codes where
-// Windows has one (2 missing, 5 denied, 193 not a program).
+// Windows has one (2 missing, 5 denied, 193 not a program). `own_group`: the
+// child leads a new process group, so that it can be ended with everything it
+// started.
 [[nodiscard]] Result<Spawned> spawn_process(const std::filesystem::path& program, std::span<const std::string> args,
-                              Stream in, Stream out, Stream err);
+                              Stream in, Stream out, Stream err, bool own_group = false);
 
 // waitpid until the child ends; its exit code (128 + signal when killed).
 std::uint32_t wait_exit_code(pid_t pid);
