@@ -156,13 +156,15 @@ Result<ToolRun> run_limited(std::string_view program, std::span<const std::strin
 
     ToolRun run;
     const auto deadline = std::chrono::steady_clock::now() + fault.limit;
-    if (!read_both(spawned->out, spawned->err, run.out, run.err, deadline)) {
+    const bool read = read_both(spawned->out, spawned->err, run.out, run.err, deadline);
+    const auto exit_code = read ? sim_detail::wait_exit_code_until(spawned->pid, deadline) : std::nullopt;
+    if (!exit_code) {
         // The tool and whatever it started; its group is its own.
         ::kill(-spawned->pid, SIGKILL);
         (void)sim_detail::wait_exit_code(spawned->pid);
         return std::unexpected(tool_timeout_error(program, fault.limit));
     }
-    run.exit_code = sim_detail::wait_exit_code(spawned->pid);
+    run.exit_code = *exit_code;
 
     if (fault.after) die_now();
     return run;

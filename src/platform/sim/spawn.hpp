@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -30,6 +32,8 @@ struct Spawned {
 
 // waitpid until the child ends; its exit code (128 + signal when killed).
 std::uint32_t wait_exit_code(pid_t pid);
+// The same, giving up at the deadline (absent then; the child is not reaped).
+std::optional<std::uint32_t> wait_exit_code_until(pid_t pid, std::chrono::steady_clock::time_point deadline);
 
 // The Windows error for a failed process start.
 OsError spawn_error(int error);
