@@ -29,10 +29,11 @@ void end_session() {
 }
 
 // After a full revert: the journal goes, or, when it cannot be deleted, is
-// emptied or moved aside, so that it no longer stands for a boost.
-void retire_journal(const std::filesystem::path& data_dir, RestoreWarnings& warnings) {
+// emptied or moved aside, so that it no longer stands for a boost. One that
+// held no entries already stands for none.
+void retire_journal(const std::filesystem::path& data_dir, bool held_entries, RestoreWarnings& warnings) {
     const auto cleared = journal_clear(data_dir);
-    if (cleared) return;
+    if (cleared || !held_entries) return;
     const std::string failed = "journal: could not be deleted (" + cleared.error() + ")";
     if (journal_write(data_dir, {})) {
         warnings.push_back(failed + "; emptied instead");
@@ -111,7 +112,7 @@ RestoreWarnings revert_journal_file(const std::filesystem::path& data_dir, bool 
     RestoreOutcome outcome = restore_journal(entries, BoostWaits{});
     warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
     if (outcome.left.empty()) {
-        retire_journal(data_dir, warnings);
+        retire_journal(data_dir, read.boost_stands(), warnings);
     } else if (auto written = journal_write(data_dir, outcome.left); !written) {
         // The journal on disk still holds every entry (or, when damaged, its
         // copy does); a retry repeats the undos that did happen, which is

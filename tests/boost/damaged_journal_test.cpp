@@ -143,6 +143,8 @@ TEST(UndeletableJournal, IsEmptiedOrMovedAsideSoTheBoostEnds) {
             EXPECT_TRUE(fs::exists(retired)) << c.case_name;
         }
 
+        EXPECT_EQ(machine.invoke({"boost_off", "{}"}), std::vector<std::string>{"ok []"}) << c.case_name;
+
         // A plan the user picks now is not switched back by the next start,
         // and a new boost applies.
         machine.machine().update("power.json", [](json& power) { power["active"] = high_perf_guid; });
