@@ -1,6 +1,5 @@
 #include "boost/boost_revert.hpp"
 
-#include "boost/boost_constants.hpp"
 #include "boost/journal.hpp"
 #include "boost/journal_reader.hpp"
 #include "boost/power_undo.hpp"

@@ -5,6 +5,7 @@
 #include "boost/tool_output_parsers.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 namespace norvik::boost {
 
