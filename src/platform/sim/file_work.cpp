@@ -2,6 +2,7 @@
 #include "base/failure.hpp"
 #include "platform/platform.hpp"
 #include "platform/sim/state_file.hpp"
+#include "platform/sim/refusal_faults.hpp"
 #include "platform/sim/write_faults.hpp"
 
 #include <fcntl.h>
@@ -133,6 +134,7 @@ Result<void> sim_detail::replace_state_file(const fs::path& target, std::string_
 }
 
 Result<void> replace_file(const fs::path& target, std::string_view bytes) {
+    if (sim_detail::refused("replace_file", target.filename().string())) return std::unexpected(os_error(win_error::access_denied));
     sim_detail::CountedWrite counted;
     NORVIK_TRY(refuse_read_only(target));
     return sim_detail::replace_state_file(target, bytes);
@@ -186,6 +188,7 @@ Result<void> copy_file(const fs::path& from, const fs::path& to) {
 }
 
 Result<void> remove_file(const fs::path& path) {
+    if (sim_detail::refused("remove_file", path.filename().string())) return std::unexpected(os_error(win_error::access_denied));
     sim_detail::CountedWrite counted;
     if (::unlink(path.c_str()) == 0) return {};
     return std::unexpected(last_error());
