@@ -218,29 +218,60 @@ TEST(Win32FileWork, LibraryFailuresBecomeWindowsCodes) {
     EXPECT_EQ(platform::os_error(std::error_code(145, std::system_category())).code, platform::win_error::dir_not_empty);
 }
 
+bool try_lock(const fs::path& lock_file) {
+    const HANDLE other = ::CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED whole{};
+    const BOOL locked =
+        ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
+    ::CloseHandle(other);
+    return locked != FALSE;
+}
+
 // The lock is held on the whole file until the FileLock goes.
 TEST(Win32FileWork, LockIsExclusiveUntilReleased) {
     const fs::path lock_file = fresh_folder("lock") / L"norvik.lock";
-    auto try_lock = [&] {
-        const HANDLE other = ::CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (other == INVALID_HANDLE_VALUE) return false;
-        OVERLAPPED whole{};
-        const BOOL locked =
-            ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
-        ::CloseHandle(other);
-        return locked != FALSE;
-    };
     {
         auto lock = platform::FileLock::acquire(lock_file);
         ASSERT_TRUE(lock) << lock.error().text;
-        EXPECT_FALSE(try_lock());
+        EXPECT_FALSE(try_lock(lock_file));
         platform::FileLock moved = std::move(*lock);
-        EXPECT_FALSE(try_lock()) << "a move keeps the lock";
+        EXPECT_FALSE(try_lock(lock_file)) << "a move keeps the lock";
     }
-    EXPECT_TRUE(try_lock());
+    EXPECT_TRUE(try_lock(lock_file));
     EXPECT_TRUE(platform::list_folder(lock_file.parent_path())->size() == 1u) << "the lock file stays";
+}
+
+// While another process holds the lock, its file can be neither removed nor
+// renamed away (and so not made anew for a second holder), and the lock
+// cannot be taken; it can once that process has ended.
+TEST(Win32FileWork, AHeldLockFileCannotBeRemovedOrReplaced) {
+    const fs::path folder = fresh_folder("held lock");
+    const fs::path lock_file = folder / L"norvik.lock";
+    auto holder = platform::spawn_with_output(norvik::test::self_program(),
+                                              norvik::test::child_args("lock", {platform::path_text(lock_file)}));
+    ASSERT_TRUE(holder) << holder.error().text;
+    std::string said;
+    char buffer[16];
+    while (said.find('\n') == std::string::npos) {
+        const auto n = holder->output.read(buffer);
+        ASSERT_TRUE(n && *n > 0) << "the holder ended before it held the lock";
+        said.append(buffer, *n);
+    }
+    ASSERT_EQ(said, "locked\n");
+
+    EXPECT_FALSE(::DeleteFileW(lock_file.c_str()));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(::MoveFileExW(lock_file.c_str(), (folder / L"moved").c_str(), 0));
+    EXPECT_FALSE(platform::replace_file(lock_file, "other").has_value());
+    EXPECT_FALSE(try_lock(lock_file));
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"norvik.lock"});
+
+    holder->process.terminate(1);
+    auto lock = platform::FileLock::acquire(lock_file);  // waits for the holder's end
+    EXPECT_TRUE(lock) << lock.error().text;
 }
 
 TEST(Win32Text, Utf8PathsRoundTripAndBadInputIsReplaced) {

@@ -27,9 +27,9 @@ Result<std::string> drain(const Handle& pipe) {
     }
 }
 
-Result<ToolRun> run_line(std::wstring line) {
+Result<ToolRun> run_line(const std::wstring& program, std::wstring line) {
     using win32::Stream;
-    auto started = win32::start_process(std::move(line), Stream::null_device, Stream::pipe, Stream::pipe);
+    auto started = win32::start_process(program, std::move(line), Stream::null_device, Stream::pipe, Stream::pipe);
     if (!started) return failure_of(started);
 
     Result<std::string> err = std::string();
@@ -53,17 +53,20 @@ Result<ToolRun> run_line(std::wstring line) {
 
 }  // namespace
 
-// A bare name is searched by CreateProcessW itself: the program's folder,
-// the current folder, System32, the Windows folder, then Path, with ".exe"
-// added when the name has no extension.
+// A bare name is the system folder's tool, never one found in the current
+// folder (win32::tool_program); the child sees that full path as its name.
 Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args) {
-    return run_line(win32::command_line(program, args));
+    auto path = win32::tool_program(program);
+    if (!path) return failure_of(path);
+    return run_line(*path, win32::command_line(win32::narrow(*path), args));
 }
 
 Result<ToolRun> run_tool_raw(std::string_view program, std::string_view command_line) {
-    std::wstring line = win32::command_line(program, {});
+    auto path = win32::tool_program(program);
+    if (!path) return failure_of(path);
+    std::wstring line = win32::command_line(win32::narrow(*path), {});
     if (!command_line.empty()) line += L' ' + win32::widen(command_line);
-    return run_line(std::move(line));
+    return run_line(*path, std::move(line));
 }
 
 }  // namespace norvik::platform
