@@ -18,4 +18,8 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // WriteFile until every byte is written.
 [[nodiscard]] Result<void> write_all(HANDLE file, std::string_view bytes);
 
+// Removes the temporary siblings of `target` that replaces of ended
+// processes left behind (stale_siblings.cpp).
+void remove_stale_siblings(const std::filesystem::path& target);
+
 }  // namespace norvik::platform::win32

@@ -72,6 +72,15 @@ Result<void> rename_over(const fs::path& from, const fs::path& to) {
     return std::unexpected(error);
 }
 
+// The rename is done and written through: a file system that cannot flush
+// a folder (FAT, some network shares: 1 or 50) leaves nothing to report.
+Result<void> flush_after_rename(const fs::path& folder) {
+    auto flushed = flush_folder(folder);
+    if (!flushed && (flushed.error().code == ERROR_INVALID_FUNCTION || flushed.error().code == ERROR_NOT_SUPPORTED))
+        return {};
+    return flushed;
+}
+
 }  // namespace
 
 // A folder opened without backup semantics fails with 5.
@@ -93,6 +102,7 @@ Result<std::string> read_file(const fs::path& path) {
 }
 
 Result<void> replace_file(const fs::path& target, std::string_view bytes) {
+    win32::remove_stale_siblings(target);
     const fs::path temporary = unique_sibling(target);
     auto written = write_flushed(temporary, bytes);
     if (written) written = rename_over(temporary, target);
@@ -101,7 +111,7 @@ Result<void> replace_file(const fs::path& target, std::string_view bytes) {
         return written;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(L".");
-    return flush_folder(folder);
+    return flush_after_rename(folder);
 }
 
 Result<void> copy_file(const fs::path& from, const fs::path& to) {
