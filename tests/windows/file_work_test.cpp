@@ -95,6 +95,53 @@ TEST(Win32FileWork, ReplaceRemovesOnlySiblingsOfEndedWriters) {
     EXPECT_EQ(platform::read_file(target).value_or("?"), "new");
 }
 
+// Each file operation gets its path in the \\?\ form: only that form keeps
+// a name's trailing dot (without it the call would act on "name" instead),
+// and it passes MAX_PATH on Windows. The folder is past 260 characters too.
+TEST(Win32FileWork, EveryFileOperationGetsThePrefixedForm) {
+    const fs::path folder = fresh_folder("prefixed") / std::wstring(150, L'l') / std::wstring(100, L'm');
+    ASSERT_TRUE(platform::create_folders(folder));
+    ASSERT_GT(folder.native().size(), 260u);
+    ASSERT_TRUE(platform::replace_file(folder / L"name", "plain"));
+
+    const fs::path dotted = folder / L"name.";
+    ASSERT_TRUE(platform::replace_file(dotted, "dotted"));
+    EXPECT_EQ(platform::read_file(dotted).value_or("?"), "dotted");
+    EXPECT_EQ(platform::read_file(folder / L"name").value_or("?"), "plain");
+    EXPECT_EQ(platform::entry_kind(dotted), platform::PathKind::file);
+    EXPECT_EQ(platform::target_kind(dotted), platform::PathKind::file);
+    EXPECT_FALSE(platform::is_link(dotted));
+    EXPECT_FALSE(platform::same_entry(dotted, folder / L"name"));
+    // Wine's GetFinalPathNameByHandleW stops at MAX_PATH (234) and drops a
+    // trailing dot from what it gives back: a short path here.
+    const fs::path short_dotted = fresh_folder("resolved dotted") / L"name.";
+    ASSERT_TRUE(platform::replace_file(short_dotted, "dotted"));
+    const auto resolved = platform::resolved_path(short_dotted);
+    ASSERT_TRUE(resolved) << resolved.error().text;
+    EXPECT_EQ(resolved->parent_path(), short_dotted.parent_path()) << "shown without the prefix";
+
+    ASSERT_TRUE(platform::copy_file(dotted, folder / L"copy."));
+    ASSERT_TRUE(platform::rename_path(folder / L"copy.", folder / L"moved."));
+    ASSERT_TRUE(platform::remove_file(folder / L"moved."));
+    { auto lock = platform::FileLock::acquire(folder / L"lock."); ASSERT_TRUE(lock) << lock.error().text; }
+    {
+        auto file = platform::WritableFile::create(folder / L"log.");
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->write("x"));
+    }
+
+    const fs::path sub = folder / L"sub." / L"deeper.";
+    ASSERT_TRUE(platform::create_folders(sub));
+    ASSERT_TRUE(platform::replace_file(sub / L"f.", "xyz"));
+    EXPECT_TRUE(platform::flush_folder(sub));
+    EXPECT_EQ(names_in(sub), std::vector<std::string>{"f."});
+    EXPECT_EQ(platform::tree_size(folder / L"sub.").value_or(0), 3u);
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"lock.", "log.", "name", "name.", "sub."}));
+    ASSERT_TRUE(platform::remove_tree(folder / L"sub.", false));
+    EXPECT_EQ(platform::entry_kind(folder / L"sub."), platform::PathKind::none);
+    EXPECT_EQ(platform::read_file(folder / L"name").value_or("?"), "plain") << "never touched";
+}
+
 TEST(Win32FileWork, CopyReplacesAnExistingTarget) {
     const fs::path folder = fresh_folder("copy");
     ASSERT_TRUE(platform::replace_file(folder / L"a", "first"));

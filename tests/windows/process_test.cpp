@@ -190,4 +190,23 @@ TEST(Win32Process, NorvikInvokeTakesUtf16ArgumentsAndAnswersWithNewlinesOnly) {
     EXPECT_TRUE(run->out.starts_with("err ")) << run->out;
 }
 
+// The command runner's manifest declares long-path awareness, so Windows
+// (with LongPathsEnabled) takes its paths past MAX_PATH.
+TEST(Win32Process, NorvikInvokeDeclaresLongPathAwareness) {
+    const auto dir = platform::executable_dir();
+    ASSERT_TRUE(dir);
+    const std::filesystem::path invoke = *dir / L"norvik-invoke.exe";
+    const HMODULE image = ::LoadLibraryExW(invoke.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr);
+    const HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    std::string manifest;
+    if (found != nullptr) {
+        const HGLOBAL loaded = ::LoadResource(image, found);
+        manifest.assign(static_cast<const char*>(::LockResource(loaded)), ::SizeofResource(image, found));
+    }
+    ::FreeLibrary(image);
+    EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("xmlns:ws2=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\""), std::string::npos);
+}
+
 }  // namespace

@@ -3,7 +3,7 @@
 namespace norvik::platform::win32 {
 
 Result<Handle> open_file(const std::filesystem::path& path, DWORD access, DWORD disposition, DWORD flags, DWORD share) {
-    Handle file(::CreateFileW(path.c_str(), access, share, nullptr, disposition,
+    Handle file(::CreateFileW(long_path(path).c_str(), access, share, nullptr, disposition,
                               flags == 0 ? FILE_ATTRIBUTE_NORMAL : flags, nullptr));
     if (!file.valid()) return std::unexpected(last_error());
     return file;

@@ -88,7 +88,7 @@ Result<std::filesystem::path> create_private_folder(std::string_view prefix) {
     attributes.lpSecurityDescriptor = descriptor->get();
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::wstring folder = *base + win32::widen(prefix) + L"-" + unique_ending(attempt);
-        if (::CreateDirectoryW(folder.c_str(), &attributes)) return std::filesystem::path(folder);
+        if (::CreateDirectoryW(win32::long_path(folder).c_str(), &attributes)) return std::filesystem::path(folder);
         if (::GetLastError() != ERROR_ALREADY_EXISTS) return std::unexpected(win32::last_error());
     }
     return std::unexpected(win32::error_of(ERROR_ALREADY_EXISTS));

@@ -52,7 +52,7 @@ void remove_stale_siblings(const fs::path& target) {
         if (entry.kind != FolderEntry::Kind::file || name.size() <= prefix.size()) continue;
         if (_wcsnicmp(name.c_str(), prefix.c_str(), prefix.size()) != 0) continue;
         const auto writer = writer_of(std::wstring_view(name).substr(prefix.size()));
-        if (writer && !is_running(*writer)) ::DeleteFileW((folder / entry.name).c_str());
+        if (writer && !is_running(*writer)) ::DeleteFileW(long_path(folder / entry.name).c_str());
     }
 }
 
