@@ -26,7 +26,8 @@ function(norvik_windows_programs)
   # arguments in UTF-8.
   # Its manifest (RT_MANIFEST) declares long-path awareness.
   set(invoke_rc ${CMAKE_BINARY_DIR}/generated/norvik-invoke.rc)
-  file(WRITE ${invoke_rc} "1 24 \"${CMAKE_SOURCE_DIR}/cmake/norvik-invoke.manifest\"\n")
+  file(CONFIGURE OUTPUT ${invoke_rc} CONTENT "1 24 \"${CMAKE_SOURCE_DIR}/cmake/norvik-invoke.manifest\"\n")
+  set_source_files_properties(${invoke_rc} PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/norvik-invoke.manifest)
   add_executable(norvik-invoke tools/norvik-invoke/main.cpp tools/norvik-invoke/wmain.cpp ${invoke_rc})
   set_source_files_properties(tools/norvik-invoke/main.cpp PROPERTIES COMPILE_DEFINITIONS main=norvik_invoke_main)
   target_link_options(norvik-invoke PRIVATE -municode)
