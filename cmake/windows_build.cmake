@@ -18,12 +18,17 @@ add_link_options(-static)
 add_link_options($<$<CONFIG:Debug>:-Wl,--allow-multiple-definition>)
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+enable_language(RC)
 
 # norvik-invoke.exe and winsim.exe.
 function(norvik_windows_programs)
   # wmain.cpp is the entry point: it hands main.cpp's entry, renamed, the
   # arguments in UTF-8.
-  add_executable(norvik-invoke tools/norvik-invoke/main.cpp tools/norvik-invoke/wmain.cpp)
+  # Its manifest (RT_MANIFEST) declares long-path awareness.
+  set(invoke_rc ${CMAKE_BINARY_DIR}/generated/norvik-invoke.rc)
+  file(CONFIGURE OUTPUT ${invoke_rc} CONTENT "1 24 \"${CMAKE_SOURCE_DIR}/cmake/norvik-invoke.manifest\"\n")
+  set_source_files_properties(${invoke_rc} PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/norvik-invoke.manifest)
+  add_executable(norvik-invoke tools/norvik-invoke/main.cpp tools/norvik-invoke/wmain.cpp ${invoke_rc})
   set_source_files_properties(tools/norvik-invoke/main.cpp PROPERTIES COMPILE_DEFINITIONS main=norvik_invoke_main)
   target_link_options(norvik-invoke PRIVATE -municode)
   target_link_libraries(norvik-invoke PRIVATE norvik_core)

@@ -12,7 +12,7 @@ namespace {
 ToolResult run_tool_answer(std::string_view program, const std::vector<std::string>& args) {
     auto run = platform::run_tool(program, args);
     if (!run) return std::unexpected(run.error().text);
-    return ToolAnswer{run->exit_code, utf8_lossy(run->out)};
+    return ToolAnswer{run->exit_code, platform::tool_output_text(run->out)};
 }
 
 ProcessResult output_of(ToolResult run) {

@@ -13,7 +13,7 @@ std::string tasklist_fivem() {
                                                      "/NH"};
     auto run = platform::run_tool("tasklist", args);
     if (!run) return {};
-    return utf8_lossy(run->out);
+    return platform::tool_output_text(run->out);
 }
 
 std::vector<std::string> parse_tasklist(std::string_view output) {

@@ -150,7 +150,10 @@ struct ToolRun {
 // Runs a program without a console window and waits for it: standard input
 // is the null device, standard output and error are read concurrently to
 // their end. A bare name is searched in the machine's Path folders (with and
-// without ".exe"); every argument reaches the program as one argument.
+// without ".exe"); every argument reaches the program as one argument. On
+// Windows a bare name is the tool of that name in the system folder
+// (GetSystemDirectoryW) and nothing is searched: not the program's folder,
+// the current folder or Path.
 [[nodiscard]] Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args);
 
 // The overall time limit of a run_tool or run_tool_raw run. A tool still
@@ -163,6 +166,12 @@ OsError tool_timeout_error(std::string_view program, std::chrono::milliseconds l
 // run_tool with a limit of the caller's.
 [[nodiscard]] Result<ToolRun> run_tool_within(std::string_view program, std::span<const std::string> args,
                                               std::chrono::milliseconds limit);
+
+// What a console tool printed, as UTF-8. Windows' tools print in the
+// console's OEM code page (GetOEMCP: 437, 850, 932, ...), decoded from it
+// there; the simulated machine's tools print UTF-8 (a byte that is not
+// becomes U+FFFD).
+std::string tool_output_text(std::string_view bytes);
 
 // The read end of a child's standard output. Closed when destroyed.
 class OutputStream {

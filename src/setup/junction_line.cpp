@@ -1,6 +1,7 @@
 #include "setup/junction_line.hpp"
 
 #include "base/failure.hpp"
+#include "common/process_runner.hpp"
 #include "common/text.hpp"
 #include "platform/platform.hpp"
 
@@ -22,12 +23,15 @@ bool cmd_would_replace(std::string_view name) {
     return platform::env_var(name).has_value();
 }
 
-// The first %NAME% that cmd would replace, scanning as cmd does.
+// The first %NAME% that cmd would replace, scanning as cmd does. The
+// substring and replace forms (%NAME:~1,2%, %NAME:a=b%) are replaced when
+// NAME is.
 std::optional<std::string> replaced_variable(std::string_view text) {
     for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
         const std::size_t close = text.find('%', i + 1);
         if (close == std::string_view::npos) return std::nullopt;
-        const std::string_view name = text.substr(i + 1, close - i - 1);
+        const std::string_view inside = text.substr(i + 1, close - i - 1);
+        const std::string_view name = inside.substr(0, inside.find(':'));
         if (!name.empty() && cmd_would_replace(name)) return std::string(text.substr(i, close - i + 1));
     }
     return std::nullopt;
@@ -54,7 +58,7 @@ std::expected<std::string, std::string> junction_command_line(const std::filesys
     if (!quoted_link) return failure_of(quoted_link);
     const auto quoted_target = quoted_for_cmd(target);
     if (!quoted_target) return failure_of(quoted_target);
-    return "/d /c mklink /J " + *quoted_link + " " + *quoted_target;
+    return "/d /v:off /c mklink /J " + *quoted_link + " " + *quoted_target;
 }
 
 std::expected<void, std::string> check_junction_path(const std::filesystem::path& path) {
@@ -65,7 +69,7 @@ std::expected<void, std::string> check_junction_path(const std::filesystem::path
 std::expected<void, std::string> run_junction_command(const std::string& command_line) {
     const auto run = platform::run_tool_raw("cmd", command_line);
     if (!run) return std::unexpected(run.error().text);
-    if (run->exit_code != 0) return std::unexpected(utf8_lossy(run->err));
+    if (run->exit_code != 0) return std::unexpected(tool_failure_text("cmd", *run));
     return {};
 }
 

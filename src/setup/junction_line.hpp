@@ -1,8 +1,8 @@
 #pragma once
 // The junction from the server cache to the RAM disk, made by
-// `cmd /d /c mklink /J` on a command line of its own: cmd reads its line with
-// rules of its own, so the line is built as cmd reads it, not quoted as an
-// ordinary program's arguments are.
+// `cmd /d /v:off /c mklink /J` on a command line of its own: cmd reads its
+// line with rules of its own, so the line is built as cmd reads it, not
+// quoted as an ordinary program's arguments are.
 
 #include <expected>
 #include <filesystem>
@@ -10,12 +10,13 @@
 
 namespace norvik::setup {
 
-// `/d /c mklink /J "LINK" "TARGET"` (/d: no AutoRun command of the registry
-// runs first). Inside double quotes cmd takes & | < > ( )
-// ^ and blanks literally, but nothing can stand for a quote there and
-// %NAME% is still replaced: a path holding a double quote, a control
-// character, or a %NAME% that cmd would replace (a set variable or one of
-// cmd's own) is refused with an error text.
+// `/d /v:off /c mklink /J "LINK" "TARGET"` (/d: no AutoRun command of the
+// registry runs first; /v:off: `!` is literal even when the registry turns
+// delayed expansion on). Inside double quotes cmd takes & | < > ( ) ^ and
+// blanks literally, but nothing can stand for a quote there and %NAME% is
+// still replaced: a path holding a double quote, a control character, or a
+// %NAME% that cmd would replace (a set variable or one of cmd's own, also
+// in the forms %NAME:~1,2% and %NAME:a=b%) is refused with an error text.
 [[nodiscard]] std::expected<std::string, std::string> junction_command_line(const std::filesystem::path& link,
                                                               const std::filesystem::path& target);
 

@@ -20,13 +20,15 @@ struct ToolCase {
     ProcessResult expected;
 };
 
+// A failure without a word on stderr names the tool and its exit code.
 TEST(RunHidden, TakesStdoutOnExitZeroAndStderrOtherwise) {
     test::TestMachine machine(std::vector<std::string>{});
     const ToolCase cases[] = {
         {"exit 0, silent", "exit 0", ""},
         {"exit 0, both streams", "printf 'out\\n'; printf 'err\\n' >&2; exit 0", "out\n"},
-        {"exit 1, silent", "exit 1", std::unexpected("")},
-        {"exit 1, only stdout", "printf 'out\\n'; exit 1", std::unexpected("")},
+        {"exit 1, silent", "exit 1", std::unexpected("case2.exe failed with exit code 1")},
+        {"exit 1, only stdout", "printf 'out\\n'; exit 1", std::unexpected("case3.exe failed with exit code 1: out")},
+        {"exit 3, blanks on stderr", "printf ' \\r\\n' >&2; exit 3", std::unexpected("case4.exe failed with exit code 3")},
         {"exit 1, both streams", "printf 'out\\n'; printf 'bad\\r\\n' >&2; exit 1",
          std::unexpected("bad\r\n")},
         {"exit 87", "printf 'Invalid Parameters.' >&2; exit 87",

@@ -29,9 +29,12 @@ TEST(JunctionLine, BothPathsInQuotes) {
     TestMachine machine({});
     const fs::path link = fs::path("C:\\Users") / odd_user / "server-cache";
     EXPECT_EQ(junction_command_line(link, "R:\\NorvikCache").value(),
-              "/d /c mklink /J \"" + link.string() + "\" \"R:\\NorvikCache\"");
-    EXPECT_EQ(junction_command_line("C:\\a%NOT_SET%b", "R:\\x").value(), "/d /c mklink /J \"C:\\a%NOT_SET%b\" \"R:\\x\"")
+              "/d /v:off /c mklink /J \"" + link.string() + "\" \"R:\\NorvikCache\"");
+    EXPECT_EQ(junction_command_line("C:\\a%NOT_SET%b", "R:\\x").value(),
+              "/d /v:off /c mklink /J \"C:\\a%NOT_SET%b\" \"R:\\x\"")
         << "cmd leaves an undefined name as it is";
+    EXPECT_EQ(junction_command_line("C:\\a%NOT_SET:~0,1%b!x!", "R:\\x").value(),
+              "/d /v:off /c mklink /J \"C:\\a%NOT_SET:~0,1%b!x!\" \"R:\\x\"");
 
     struct Refused {
         std::string path;
@@ -44,6 +47,9 @@ TEST(JunctionLine, BothPathsInQuotes) {
         {"C:\\Users\\%USERNAME%x", "%USERNAME%, which cmd would replace"},  // set on the machine
         {"C:\\Users\\50%cd%", "%cd%, which cmd would replace"},             // one of cmd's own
         {"C:\\Users\\a%b\\%PATH%", "%PATH%, which cmd would replace"},      // found after an unmatched name
+        {"C:\\Users\\%USERNAME:~0,1%", "%USERNAME:~0,1%, which cmd would replace"},  // a substring
+        {"C:\\Users\\%username:e=a%", "%username:e=a%, which cmd would replace"},    // a replacement
+        {"C:\\Users\\%CD:\\=/%", "%CD:\\=/%, which cmd would replace"},
     };
     for (const Refused& r : refused) {
         EXPECT_EQ(junction_command_line(r.path, "R:\\NorvikCache").error(),
@@ -139,6 +145,39 @@ TEST(SimulatedCmd, AutoRunRunsOnlyWithoutSlashD) {
     EXPECT_TRUE(fs::is_symlink(planted)) << "without /d the AutoRun command runs first";
 }
 
+// With the registry's DelayedExpansion on, cmd replaces !NAME! (an undefined
+// one by nothing) and drops a lone `!`; the junction line's /v:off keeps
+// every `!` of a path.
+TEST(SimulatedCmd, DelayedExpansionChangesTheLineUnlessSwitchedOff) {
+    TestMachine machine({});
+    const std::string t = (machine.machine().drive('R') / "NorvikCache").string();
+    const std::string root = machine.root().string() + "/";
+    machine.winsim({"reg", "set", "HKCU\\Software\\Microsoft\\Command Processor", "DelayedExpansion", "REG_DWORD", "1"});
+    struct Case {
+        std::string line;
+        std::string made;
+    };
+    const Case cases[] = {
+        {"/d /c mklink /J \"" + root + "a!USERNAME!b\" " + t, "ameb"},
+        {"/d /c mklink /J \"" + root + "Hey!\" " + t, "Hey"},
+        {"/d /V:OFF /c mklink /J \"" + root + "c!USERNAME!d\" " + t, "c!USERNAME!d"},
+        {"/d /v:on /c mklink /J \"" + root + "e!NOT_SET!f\" " + t, "ef"},
+    };
+    for (const Case& c : cases) {
+        const auto run = platform::run_tool_raw("cmd", c.line);
+        ASSERT_TRUE(run.has_value()) << run.error().text;
+        EXPECT_EQ(run->exit_code, 0u) << c.line << "\n" << run->err;
+        EXPECT_TRUE(fs::is_symlink(root + c.made)) << c.line;
+    }
+
+    const fs::path link = machine.root() / "Bang! and !USERNAME! kept";
+    const auto line = junction_command_line(link, t);
+    ASSERT_TRUE(line.has_value()) << line.error();
+    const auto made = run_junction_command(*line);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    EXPECT_EQ(fs::read_symlink(link), t);
+}
+
 // An ordinary program's argument quoting leaves a path without a blank bare,
 // and cmd splits it at the &: why the junction needs a line of its own.
 TEST(SimulatedCmd, ArgumentQuotingIsNotEnoughForCmd) {
@@ -186,7 +225,7 @@ TEST(RamDiskJunction, OddUserFolderThroughEnableAndDisable) {
     const std::vector<nlohmann::json> log = machine.tool_log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1]["tool"], "cmd");
-    EXPECT_EQ(log[1]["args"], nlohmann::json({"/d", "/c", "mklink", "/J", server_cache.string(), target.string()}));
+    EXPECT_EQ(log[1]["args"], nlohmann::json({"/d", "/v:off", "/c", "mklink", "/J", server_cache.string(), target.string()}));
     EXPECT_EQ(log[1]["exit_code"], 0);
 
     norvik::test::write_file(server_cache / "cached.rpf", "x");

@@ -78,7 +78,7 @@ TEST(RamDisk, EnableStatusRecoverDisable) {
     const std::vector<nlohmann::json> log = machine.tool_log();
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0]["args"], nlohmann::json({"-a", "-s", "2048M", "-m", "R:", "-p", "/fs:ntfs /q /y /v:NorvikRAM"}));
-    EXPECT_EQ(log[1]["args"], nlohmann::json({"/d", "/c", "mklink", "/J", server_cache.string(), (disk / "NorvikCache").string()}));
+    EXPECT_EQ(log[1]["args"], nlohmann::json({"/d", "/v:off", "/c", "mklink", "/J", server_cache.string(), (disk / "NorvikCache").string()}));
     EXPECT_EQ(log[3]["args"], log[0]["args"]) << "re-created at start";
     EXPECT_EQ(log[4]["args"], nlohmann::json({"-D", "-m", "R:"}));
 }

@@ -4,6 +4,10 @@
 //   raw       prints its whole command line (GetCommandLineW)
 //   exit N    writes "out" and "err" to its two streams and exits with N
 //   wait      prints "ready" and waits until it is terminated
+//   lock F    takes the lock on the file F, prints "locked" and waits
+//   cp850     prints a German line in code page 850 to both streams, exits 1
+// A copy of the program under another name is a planted tool: it leaves
+// "<its own path>.ran" behind and exits with 99, whatever it is asked.
 #include "platform/platform.hpp"
 
 #include <windows.h>
@@ -37,6 +41,7 @@ void write_out(const std::string& text) {
 
 int run_child(const std::vector<std::string>& args) {
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     const std::string& mode = args[2];
     if (mode == "args") {
         for (std::size_t i = 3; i < args.size(); ++i) write_out(args[i] + "\n");
@@ -52,6 +57,19 @@ int run_child(const std::vector<std::string>& args) {
         std::fflush(stderr);
         return std::atoi(args[3].c_str());
     }
+    if (mode == "lock" && args.size() > 3) {
+        auto lock = norvik::platform::FileLock::acquire(norvik::platform::to_path(args[3]));
+        if (!lock) return 101;
+        write_out("locked\n");
+        ::Sleep(INFINITE);
+    }
+    if (mode == "cp850") {
+        const std::string line = "H\x94" "chstleistung f\x81r Bj\x9B" "rn \xAB\xE1\xAF\r\n";
+        write_out(line);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        return 1;
+    }
     if (mode == "wait") {
         write_out("ready\n");
         ::Sleep(INFINITE);
@@ -59,9 +77,24 @@ int run_child(const std::vector<std::string>& args) {
     return 100;
 }
 
+std::filesystem::path own_path() {
+    std::wstring name(32768, L'\0');
+    name.resize(::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size())));
+    return std::filesystem::path(name);
+}
+
+int run_planted(const std::filesystem::path& self) {
+    std::filesystem::path marker = self;
+    marker += L".ran";
+    (void)norvik::platform::replace_file(marker, "ran");
+    return 99;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::filesystem::path self = own_path();
+    if (_wcsicmp(self.stem().c_str(), L"win32_backend_tests") != 0) return run_planted(self);
     const std::vector<std::string> args = utf8_arguments();
     if (args.size() > 2 && args[1] == "--child") return run_child(args);
     ::testing::InitGoogleTest(&argc, argv);

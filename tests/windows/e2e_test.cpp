@@ -205,8 +205,40 @@ TEST(WineEndToEnd, ScanGivesWindowsPaths) {
     EXPECT_TRUE(app_dir.ends_with("\\FiveM\\FiveM.app")) << app_dir;
 }
 
+// The current folder for as long as it lives.
+class InFolder {
+public:
+    explicit InFolder(const fs::path& folder) {
+        wchar_t current[MAX_PATH * 4];
+        before_.assign(current, GetCurrentDirectoryW(MAX_PATH * 4, current));
+        EXPECT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+    ~InFolder() { SetCurrentDirectoryW(before_.c_str()); }
+
+private:
+    std::wstring before_;
+};
+
+// Copies of the backend test program planted as the tools the RAM disk
+// runs: a planted copy that runs leaves "<name>.ran" beside itself.
+fs::path planted_tools() {
+    const fs::path folder = platform::to_path("C:\\norvik-e2e\\planted");
+    remove_if_there(folder);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path backend_tests = platform::executable_path().value();
+    for (const wchar_t* tool : {L"imdisk.exe", L"cmd.exe"}) {
+        EXPECT_TRUE(platform::copy_file(backend_tests, folder / tool)) << platform::path_text(folder / tool);
+    }
+    return folder;
+}
+
 TEST(WineEndToEnd, RamDiskThroughTheCmdStandInForAnOddUserFolder) {
     WineMachine machine("ramdisk");
+    const fs::path planted = planted_tools();
+    const InFolder in_planted(planted);
     const fs::path fivem =
         platform::to_path("C:\\users\\Tom&Jerry ^%(Bj\xC3\xB8rn \xC3\x85sa)\\AppData\\Local\\FiveM");
     const fs::path server_cache = fivem / "FiveM.app" / "data" / "server-cache";
@@ -220,12 +252,14 @@ TEST(WineEndToEnd, RamDiskThroughTheCmdStandInForAnOddUserFolder) {
                     .has_value());
 
     EXPECT_EQ(machine.invoke({"ramdisk_enable", "{}"}), std::vector<std::string>{"ok null"});
+    EXPECT_EQ(platform::entry_kind(planted / L"imdisk.exe.ran"), platform::PathKind::none) << "the planted imdisk ran";
+    EXPECT_EQ(platform::entry_kind(planted / L"cmd.exe.ran"), platform::PathKind::none) << "the planted cmd ran";
     const std::vector<json> log = machine.tool_log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0]["tool"], "imdisk");
     EXPECT_EQ(log[1]["tool"], "cmd");
     const std::string target = "R:\\NorvikCache";
-    EXPECT_EQ(log[1]["args"], json({"/d", "/c", "mklink", "/J", platform::path_text(server_cache), target}))
+    EXPECT_EQ(log[1]["args"], json({"/d", "/v:off", "/c", "mklink", "/J", platform::path_text(server_cache), target}))
         << "both paths reach cmd whole";
     EXPECT_EQ(log[1]["exit_code"], 0);
     EXPECT_TRUE(fs::is_directory(platform::to_path(target))) << "the RAM disk's folder";

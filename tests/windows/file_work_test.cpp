@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -50,6 +52,94 @@ TEST(Win32FileWork, ReplaceOfAnOpenTargetFailsCleanlyAndWorksOnceClosed) {
         ASSERT_TRUE(closed) << closed.error().text;
         EXPECT_EQ(platform::read_file(target).value_or("unreadable"), bytes);
     }
+}
+
+// A replace removes the temporary siblings that writers which are gone left
+// behind (a crash between write and rename), and nothing else: not the
+// sibling of a writer still running, not this process's own, not another
+// file's.
+TEST(Win32FileWork, ReplaceRemovesOnlySiblingsOfEndedWriters) {
+    const fs::path folder = fresh_folder("stale siblings");
+    const fs::path target = folder / L"settings.xml";
+    ASSERT_TRUE(platform::replace_file(target, "old"));
+
+    std::wstring line = L"\"" + norvik::test::self_program().native() + L"\" --child wait";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION live{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                 &startup, &live));
+    const std::string ended = "settings.xml.4294967292.0.tmp";  // no process has that id
+    std::vector<std::string> kept{
+        "other.xml.4294967292.0.tmp",
+        "settings.xml",
+        "settings.xml." + std::to_string(::GetCurrentProcessId()) + ".999.tmp",
+        "settings.xml." + std::to_string(live.dwProcessId) + ".3.tmp",
+        "settings.xml.12x.0.tmp",
+        "settings.xml.bak",
+    };
+    std::sort(kept.begin(), kept.end());
+    for (const std::string& name : kept) {
+        if (name != "settings.xml") {
+            ASSERT_TRUE(platform::replace_file(folder / platform::to_path(name), "left"));
+        }
+    }
+    ASSERT_TRUE(platform::replace_file(folder / platform::to_path(ended), "left"));
+
+    const auto replaced = platform::replace_file(target, "new");
+    ::TerminateProcess(live.hProcess, 1);
+    ::CloseHandle(live.hProcess);
+    ::CloseHandle(live.hThread);
+    ASSERT_TRUE(replaced) << replaced.error().text;
+    EXPECT_EQ(names_in(folder), kept);
+    EXPECT_EQ(platform::read_file(target).value_or("?"), "new");
+}
+
+// Each file operation gets its path in the \\?\ form: only that form keeps
+// a name's trailing dot (without it the call would act on "name" instead),
+// and it passes MAX_PATH on Windows. The folder is past 260 characters too.
+TEST(Win32FileWork, EveryFileOperationGetsThePrefixedForm) {
+    const fs::path folder = fresh_folder("prefixed") / std::wstring(150, L'l') / std::wstring(100, L'm');
+    ASSERT_TRUE(platform::create_folders(folder));
+    ASSERT_GT(folder.native().size(), 260u);
+    ASSERT_TRUE(platform::replace_file(folder / L"name", "plain"));
+
+    const fs::path dotted = folder / L"name.";
+    ASSERT_TRUE(platform::replace_file(dotted, "dotted"));
+    EXPECT_EQ(platform::read_file(dotted).value_or("?"), "dotted");
+    EXPECT_EQ(platform::read_file(folder / L"name").value_or("?"), "plain");
+    EXPECT_EQ(platform::entry_kind(dotted), platform::PathKind::file);
+    EXPECT_EQ(platform::target_kind(dotted), platform::PathKind::file);
+    EXPECT_FALSE(platform::is_link(dotted));
+    EXPECT_FALSE(platform::same_entry(dotted, folder / L"name"));
+    // Wine's GetFinalPathNameByHandleW stops at MAX_PATH (234) and drops a
+    // trailing dot from what it gives back: a short path here.
+    const fs::path short_dotted = fresh_folder("resolved dotted") / L"name.";
+    ASSERT_TRUE(platform::replace_file(short_dotted, "dotted"));
+    const auto resolved = platform::resolved_path(short_dotted);
+    ASSERT_TRUE(resolved) << resolved.error().text;
+    EXPECT_EQ(resolved->parent_path(), short_dotted.parent_path()) << "shown without the prefix";
+
+    ASSERT_TRUE(platform::copy_file(dotted, folder / L"copy."));
+    ASSERT_TRUE(platform::rename_path(folder / L"copy.", folder / L"moved."));
+    ASSERT_TRUE(platform::remove_file(folder / L"moved."));
+    { auto lock = platform::FileLock::acquire(folder / L"lock."); ASSERT_TRUE(lock) << lock.error().text; }
+    {
+        auto file = platform::WritableFile::create(folder / L"log.");
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->write("x"));
+    }
+
+    const fs::path sub = folder / L"sub." / L"deeper.";
+    ASSERT_TRUE(platform::create_folders(sub));
+    ASSERT_TRUE(platform::replace_file(sub / L"f.", "xyz"));
+    EXPECT_TRUE(platform::flush_folder(sub));
+    EXPECT_EQ(names_in(sub), std::vector<std::string>{"f."});
+    EXPECT_EQ(platform::tree_size(folder / L"sub.").value_or(0), 3u);
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"lock.", "log.", "name", "name.", "sub."}));
+    ASSERT_TRUE(platform::remove_tree(folder / L"sub.", false));
+    EXPECT_EQ(platform::entry_kind(folder / L"sub."), platform::PathKind::none);
+    EXPECT_EQ(platform::read_file(folder / L"name").value_or("?"), "plain") << "never touched";
 }
 
 TEST(Win32FileWork, CopyReplacesAnExistingTarget) {
@@ -176,6 +266,108 @@ TEST(Win32FileWork, PrivateFoldersAreNewAndRemovedWhole) {
     EXPECT_EQ(platform::entry_kind(*first), platform::PathKind::none);
 }
 
+struct FolderSecurity {
+    bool read = false;
+    bool protected_dacl = false;
+    std::vector<std::pair<BYTE, std::wstring>> aces;  // type, SID
+    std::vector<DWORD> masks;
+};
+
+std::wstring sid_text(PSID sid) {
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text)) return L"?";
+    std::wstring result(text);
+    ::LocalFree(text);
+    return result;
+}
+
+FolderSecurity security_of(const fs::path& folder) {
+    FolderSecurity security;
+    DWORD size = 0;
+    ::GetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size == 0 || !::GetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, buffer.data(), size, &size))
+        return security;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!::GetSecurityDescriptorControl(buffer.data(), &control, &revision) ||
+        !::GetSecurityDescriptorDacl(buffer.data(), &present, &dacl, &defaulted) || !present || dacl == nullptr)
+        return security;
+    security.read = true;
+    security.protected_dacl = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(dacl, i, &ace)) continue;
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        security.aces.emplace_back(allowed->Header.AceType, sid_text(const_cast<DWORD*>(&allowed->SidStart)));
+        security.masks.push_back(allowed->Mask);
+    }
+    return security;
+}
+
+std::wstring own_sid() {
+    HANDLE token = nullptr;
+    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
+    unsigned char buffer[256];
+    DWORD size = sizeof buffer;
+    const BOOL got = ::GetTokenInformation(token, TokenUser, buffer, size, &size);
+    ::CloseHandle(token);
+    return got ? sid_text(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) : L"?";
+}
+
+bool grants_only(const FolderSecurity& security, const std::vector<std::wstring>& sids) {
+    for (const auto& [type, sid] : security.aces) {
+        if (type == ACCESS_ALLOWED_ACE_TYPE && std::find(sids.begin(), sids.end(), sid) == sids.end()) return false;
+    }
+    return true;
+}
+
+// The folder's DACL grants the user alone and inherits nothing from the
+// temporary folder. Wine keeps no security descriptor of its own for a file:
+// it turns the DACL into Unix permissions and shows them back with SYSTEM
+// added and without the protection flag, so here the test sees that nobody
+// but the user (and that SYSTEM) is granted anything, where a folder made
+// with the default security grants Everyone reading.
+TEST(Win32FileWork, PrivateFolderGrantsTheUserAlone) {
+    const auto folder = platform::create_private_folder("norvik-update");
+    ASSERT_TRUE(folder) << folder.error().text;
+    const FolderSecurity security = security_of(*folder);
+    ASSERT_TRUE(security.read);
+    const std::wstring user = own_sid();
+    const std::wstring system = L"S-1-5-18";
+    EXPECT_TRUE(grants_only(security, {user, system}));
+    const auto own = std::find(security.aces.begin(), security.aces.end(), std::pair<BYTE, std::wstring>{0, user});
+    ASSERT_NE(own, security.aces.end());
+    EXPECT_EQ(security.masks[static_cast<std::size_t>(own - security.aces.begin())], FILE_ALL_ACCESS);
+
+    const fs::path ordinary = folder->parent_path() / (folder->filename().native() + L"-ordinary");
+    ASSERT_TRUE(::CreateDirectoryW(ordinary.c_str(), nullptr));
+    EXPECT_FALSE(grants_only(security_of(ordinary), {user, system})) << "the default security grants others too";
+    ASSERT_TRUE(platform::remove_tree(ordinary, false));
+    ASSERT_TRUE(platform::remove_tree(*folder, false));
+}
+
+// A temporary folder past MAX_PATH: Windows gives the size needed, Wine
+// fails with 206; either way the answer carries a real code, never 0.
+TEST(Win32FileWork, PrivateFolderInALongTemporaryFolder) {
+    const fs::path long_temp = fresh_folder("long temp") / std::wstring(120, L'a') / std::wstring(120, L'b');
+    ASSERT_TRUE(platform::create_folders(long_temp));
+    wchar_t before[MAX_PATH * 4];
+    const DWORD length = ::GetEnvironmentVariableW(L"TMP", before, MAX_PATH * 4);
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"TMP", long_temp.c_str()));
+    const auto deep = platform::create_private_folder("norvik-update");
+    ::SetEnvironmentVariableW(L"TMP", length == 0 ? nullptr : before);
+    if (deep) {
+        EXPECT_EQ(deep->parent_path(), long_temp);
+        EXPECT_EQ(platform::entry_kind(*deep), platform::PathKind::folder);
+    } else {
+        EXPECT_EQ(deep.error().code, 206u) << deep.error().text;
+    }
+}
+
 TEST(Win32FileWork, ResolvedPathsAndSameEntries) {
     const fs::path folder = fresh_folder("resolved");
     ASSERT_TRUE(platform::create_folders(folder / L"inner"));
@@ -218,29 +410,60 @@ TEST(Win32FileWork, LibraryFailuresBecomeWindowsCodes) {
     EXPECT_EQ(platform::os_error(std::error_code(145, std::system_category())).code, platform::win_error::dir_not_empty);
 }
 
+bool try_lock(const fs::path& lock_file) {
+    const HANDLE other = ::CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED whole{};
+    const BOOL locked =
+        ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
+    ::CloseHandle(other);
+    return locked != FALSE;
+}
+
 // The lock is held on the whole file until the FileLock goes.
 TEST(Win32FileWork, LockIsExclusiveUntilReleased) {
     const fs::path lock_file = fresh_folder("lock") / L"norvik.lock";
-    auto try_lock = [&] {
-        const HANDLE other = ::CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (other == INVALID_HANDLE_VALUE) return false;
-        OVERLAPPED whole{};
-        const BOOL locked =
-            ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
-        ::CloseHandle(other);
-        return locked != FALSE;
-    };
     {
         auto lock = platform::FileLock::acquire(lock_file);
         ASSERT_TRUE(lock) << lock.error().text;
-        EXPECT_FALSE(try_lock());
+        EXPECT_FALSE(try_lock(lock_file));
         platform::FileLock moved = std::move(*lock);
-        EXPECT_FALSE(try_lock()) << "a move keeps the lock";
+        EXPECT_FALSE(try_lock(lock_file)) << "a move keeps the lock";
     }
-    EXPECT_TRUE(try_lock());
+    EXPECT_TRUE(try_lock(lock_file));
     EXPECT_TRUE(platform::list_folder(lock_file.parent_path())->size() == 1u) << "the lock file stays";
+}
+
+// While another process holds the lock, its file can be neither removed nor
+// renamed away (and so not made anew for a second holder), and the lock
+// cannot be taken; it can once that process has ended.
+TEST(Win32FileWork, AHeldLockFileCannotBeRemovedOrReplaced) {
+    const fs::path folder = fresh_folder("held lock");
+    const fs::path lock_file = folder / L"norvik.lock";
+    auto holder = platform::spawn_with_output(norvik::test::self_program(),
+                                              norvik::test::child_args("lock", {platform::path_text(lock_file)}));
+    ASSERT_TRUE(holder) << holder.error().text;
+    std::string said;
+    char buffer[16];
+    while (said.find('\n') == std::string::npos) {
+        const auto n = holder->output.read(buffer);
+        ASSERT_TRUE(n && *n > 0) << "the holder ended before it held the lock";
+        said.append(buffer, *n);
+    }
+    ASSERT_EQ(said, "locked\n");
+
+    EXPECT_FALSE(::DeleteFileW(lock_file.c_str()));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(::MoveFileExW(lock_file.c_str(), (folder / L"moved").c_str(), 0));
+    EXPECT_FALSE(platform::replace_file(lock_file, "other").has_value());
+    EXPECT_FALSE(try_lock(lock_file));
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"norvik.lock"});
+
+    holder->process.terminate(1);
+    auto lock = platform::FileLock::acquire(lock_file);  // waits for the holder's end
+    EXPECT_TRUE(lock) << lock.error().text;
 }
 
 TEST(Win32Text, Utf8PathsRoundTripAndBadInputIsReplaced) {

@@ -1,6 +1,7 @@
 // Processes through the real CreateProcessW: arguments as the child's
 // CommandLineToArgvW reads them, exit codes, both streams, the raw command
-// line, the search on Path, and a long-lived child that is terminated.
+// line, tools from the system folder only, and a long-lived child that is
+// terminated.
 #include "platform/platform.hpp"
 #include "win32_test_support.hpp"
 
@@ -76,22 +77,36 @@ TEST(Win32Process, RawCommandLineFollowsTheQuotedProgramUnchanged) {
     EXPECT_EQ(bare->exit_code, 4u);
 }
 
-TEST(Win32Process, ABareNameIsFoundOnPath) {
-    const std::filesystem::path folder = norvik::test::fresh_folder("path search \xc3\xb8");
-    const std::filesystem::path copy = folder / L"norvik-path-probe.exe";
-    ASSERT_TRUE(platform::copy_file(self_program(), copy));
+// A tool is taken from the system folder alone: copies of this program
+// planted in the current folder and on Path under a tool's name never run.
+TEST(Win32Process, ABareNameIsTheSystemFoldersToolOnly) {
+    const std::filesystem::path folder = norvik::test::fresh_folder("planted \xc3\xb8");
+    const std::vector<std::wstring> planted{L"norvik-planted.exe", L"tasklist.exe", L"imdisk.exe"};
+    for (const std::wstring& name : planted) ASSERT_TRUE(platform::copy_file(self_program(), folder / name));
 
-    const auto before = platform::env_var("PATH");
-    ASSERT_TRUE(before);
-    ASSERT_TRUE(::SetEnvironmentVariableW(L"PATH", (folder.native() + L";" + platform::to_path(*before).native()).c_str()));
-    const auto bare = platform::run_tool("norvik-path-probe", child_args("exit", {"9"}));
-    const auto with_extension = platform::run_tool("norvik-path-probe.exe", child_args("exit", {"8"}));
-    ::SetEnvironmentVariableW(L"PATH", platform::to_path(*before).c_str());
-    ASSERT_TRUE(bare) << bare.error().text;
-    EXPECT_EQ(bare->exit_code, 9u);
-    ASSERT_TRUE(with_extension) << with_extension.error().text;
-    EXPECT_EQ(with_extension->exit_code, 8u);
-    EXPECT_FALSE(platform::run_tool("norvik-path-probe", child_args("exit", {"9"}))) << "found only on Path";
+    const auto path = platform::env_var("PATH");
+    ASSERT_TRUE(path);
+    wchar_t current[MAX_PATH * 4];
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH * 4, current);
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"PATH", (folder.native() + L";" + platform::to_path(*path).native()).c_str()));
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder.c_str()));
+    const auto missing = platform::run_tool("norvik-planted", {});
+    const auto with_extension = platform::run_tool_raw("norvik-planted.exe", "");
+    const auto system_tool = platform::run_tool("tasklist", {});
+    const auto relative = platform::run_tool(".\\norvik-planted.exe", {});
+    ::SetCurrentDirectoryW(std::wstring(current, length).c_str());
+    ::SetEnvironmentVariableW(L"PATH", platform::to_path(*path).c_str());
+
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, platform::win_error::file_not_found) << missing.error().text;
+    ASSERT_FALSE(with_extension);
+    EXPECT_EQ(with_extension.error().code, platform::win_error::file_not_found) << with_extension.error().text;
+    ASSERT_TRUE(system_tool) << system_tool.error().text;
+    EXPECT_NE(system_tool->exit_code, 99u) << "the planted tasklist ran";
+    ASSERT_FALSE(relative) << "a relative path is never looked up in the current folder";
+    for (const std::wstring& name : planted) {
+        EXPECT_EQ(platform::entry_kind(folder / (name + L".ran")), platform::PathKind::none) << platform::path_text(name);
+    }
 }
 
 // Polls an observable fact with a generous bound.
@@ -185,6 +200,25 @@ TEST(Win32Process, NorvikInvokeTakesUtf16ArgumentsAndAnswersWithNewlinesOnly) {
     EXPECT_EQ(run->out.find('\r'), std::string::npos) << run->out;
     EXPECT_EQ(std::count(run->out.begin(), run->out.end(), '\n'), 2);
     EXPECT_TRUE(run->out.starts_with("err ")) << run->out;
+}
+
+// The command runner's manifest declares long-path awareness, so Windows
+// (with LongPathsEnabled) takes its paths past MAX_PATH.
+TEST(Win32Process, NorvikInvokeDeclaresLongPathAwareness) {
+    const auto dir = platform::executable_dir();
+    ASSERT_TRUE(dir);
+    const std::filesystem::path invoke = *dir / L"norvik-invoke.exe";
+    const HMODULE image = ::LoadLibraryExW(invoke.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr);
+    const HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    std::string manifest;
+    if (found != nullptr) {
+        const HGLOBAL loaded = ::LoadResource(image, found);
+        manifest.assign(static_cast<const char*>(::LockResource(loaded)), ::SizeofResource(image, found));
+    }
+    ::FreeLibrary(image);
+    EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("xmlns:ws2=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\""), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// cmd of the simulated machine: reads its command line as cmd does and runs
-// only `mklink /J LINK TARGET` (junction.hpp: how the junction is made).
+// cmd of the simulated machine: reads its command line as cmd does (with
+// delayed expansion when /v:on or the registry's DelayedExpansion asks for
+// it, unless /v:off) and runs only `mklink /J LINK TARGET` (junction.hpp:
+// how the junction is made).
 #include "cmd_line.hpp"
 #include "junction.hpp"
 #include "tools.hpp"
@@ -65,8 +67,10 @@ std::optional<std::string> variable(std::string_view name) {
     return std::nullopt;
 }
 
-int run_text(const sim::Machine& machine, std::string_view text) {
-    const auto steps = split_commands(expand_variables(text, variable));
+int run_text(const sim::Machine& machine, std::string_view text, bool delayed) {
+    std::string expanded = expand_variables(text, variable);
+    if (delayed) expanded = expand_delayed(expanded, variable);
+    const auto steps = split_commands(expanded);
     if (!steps) return fail(steps.error());
     int exit_code = 0;
     for (const CmdStep& step : *steps) {
@@ -77,11 +81,29 @@ int run_text(const sim::Machine& machine, std::string_view text) {
     return exit_code;
 }
 
-// The AutoRun command of a hive ("Command Processor" key), as cmd reads it.
-std::optional<std::string> auto_run(platform::Hive hive) {
+std::optional<platform::RegValue> processor_value(platform::Hive hive, std::string_view name) {
     const auto key = platform::reg_open(hive, "Software\\Microsoft\\Command Processor", platform::key_access::query_value);
     if (!key) return std::nullopt;
-    const auto value = platform::reg_query(*key, "AutoRun");
+    auto value = platform::reg_query(*key, name);
+    if (!value) return std::nullopt;
+    return std::move(*value);
+}
+
+// DelayedExpansion of the "Command Processor" key: the user's over the
+// machine's; on when it is the DWORD 1.
+bool delayed_by_registry() {
+    bool on = false;
+    for (const platform::Hive hive : {platform::Hive::local_machine, platform::Hive::current_user}) {
+        const auto value = processor_value(hive, "DelayedExpansion");
+        if (value && value->type == platform::reg_type::dword && value->data.size() == 4)
+            on = value->data[0] == 1 && value->data[1] == 0 && value->data[2] == 0 && value->data[3] == 0;
+    }
+    return on;
+}
+
+// The AutoRun command of a hive ("Command Processor" key), as cmd reads it.
+std::optional<std::string> auto_run(platform::Hive hive) {
+    const auto value = processor_value(hive, "AutoRun");
     if (!value) return std::nullopt;
     if (value->type != platform::reg_type::sz && value->type != platform::reg_type::expand_sz) return std::nullopt;
     std::string text = utf16le_to_utf8(value->data);
@@ -96,12 +118,13 @@ int cmd_main(const sim::Machine& machine, std::string_view command_line) {
     if (!text) return fail(text.error());
     // Without /d cmd first runs each AutoRun command, the machine's and then
     // the user's.
+    const bool delayed = text->delayed.value_or(delayed_by_registry());
     if (!text->d_switch) {
         for (const platform::Hive hive : {platform::Hive::local_machine, platform::Hive::current_user}) {
-            if (const auto command = auto_run(hive)) (void)run_text(machine, *command);
+            if (const auto command = auto_run(hive)) (void)run_text(machine, *command, delayed);
         }
     }
-    return run_text(machine, strip_outer_quotes(text->text));
+    return run_text(machine, strip_outer_quotes(text->text), delayed);
 }
 
 }  // namespace norvik::winsim

@@ -1,6 +1,7 @@
 #include "cmd_line.hpp"
 
 #include <cctype>
+#include <utility>
 
 namespace norvik::winsim {
 
@@ -10,6 +11,23 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_word_break(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
 
 constexpr const char* syntax_error = "The syntax of the command is incorrect.";
+constexpr const char* only_mklink = "cmd: only \"cmd /c mklink /J LINK TARGET\" is simulated";
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+// ":on" or ":off" after /v: whether delayed expansion is on, and the
+// characters read.
+std::optional<std::pair<bool, std::size_t>> delayed_switch(std::string_view rest) {
+    if (starts_with_ignoring_case(rest, ":off")) return std::pair{false, std::size_t{4}};
+    if (starts_with_ignoring_case(rest, ":on")) return std::pair{true, std::size_t{3}};
+    return std::nullopt;
+}
 
 // Builds the steps one character at a time.
 class Splitter {
@@ -88,17 +106,25 @@ std::expected<CmdText, std::string> cmd_command_text(std::string_view line) {
     while (true) {
         while (i < line.size() && is_blank(line[i])) ++i;
         if (i + 1 >= line.size() || line[i] != '/')
-            return std::unexpected(std::string("cmd: only \"cmd /c mklink /J LINK TARGET\" is simulated"));
+            return std::unexpected(std::string(only_mklink));
         const char option = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i + 1])));
         i += 2;
         if (option == 'c') {
             result.text = std::string(line.substr(i));
             return result;
         }
-        if (option == 's') result.s_switch = true;
-        else if (option == 'd') result.d_switch = true;
-        else if (option != 'q')
-            return std::unexpected(std::string("cmd: only \"cmd /c mklink /J LINK TARGET\" is simulated"));
+        if (option == 'v') {
+            const auto delayed = delayed_switch(line.substr(i));
+            if (!delayed) return std::unexpected(std::string(only_mklink));
+            result.delayed = delayed->first;
+            i += delayed->second;
+        } else if (option == 's') {
+            result.s_switch = true;
+        } else if (option == 'd') {
+            result.d_switch = true;
+        } else if (option != 'q') {
+            return std::unexpected(std::string(only_mklink));
+        }
     }
 }
 
@@ -133,6 +159,25 @@ std::string expand_variables(std::string_view text, const VariableLookup& lookup
             }
         }
         expanded += text[i++];
+    }
+    return expanded;
+}
+
+std::string expand_delayed(std::string_view text, const VariableLookup& lookup) {
+    std::string expanded;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '!') {
+            expanded += text[i++];
+            continue;
+        }
+        const std::size_t close = text.find('!', i + 1);
+        if (close == std::string_view::npos) {  // a lone `!` is dropped
+            expanded += text.substr(i + 1);
+            break;
+        }
+        if (const auto value = lookup(text.substr(i + 1, close - i - 1))) expanded += *value;
+        i = close + 1;
     }
     return expanded;
 }

@@ -23,12 +23,14 @@ struct CmdStep {
 // A variable's value; none when it is not defined.
 using VariableLookup = std::function<std::optional<std::string>(std::string_view)>;
 
-// The text after the /c switch (/d, /q and /s before it are read and
-// skipped; /s is reported). An error text when there is no /c.
+// The text after the /c switch (/d, /q, /s and /v:on|off before it are read
+// and skipped; /s, /d and /v are reported). An error text when there is no
+// /c.
 struct CmdText {
     std::string text;
     bool s_switch = false;
-    bool d_switch = false;  // /d: no AutoRun command first
+    bool d_switch = false;                // /d: no AutoRun command first
+    std::optional<bool> delayed;          // /v:on or /v:off; else the registry's DelayedExpansion
 };
 std::expected<CmdText, std::string> cmd_command_text(std::string_view line);
 
@@ -41,6 +43,10 @@ std::string strip_outer_quotes(std::string_view text);
 // %NAME% becomes the value of a defined variable, inside quotes too; an
 // undefined name is left as it is and reading goes on after its first `%`.
 std::string expand_variables(std::string_view text, const VariableLookup& lookup);
+
+// Delayed expansion (cmd /v:on): after %NAME%, !NAME! becomes the value of
+// the variable, nothing when it is not defined; a lone `!` is dropped.
+std::string expand_delayed(std::string_view text, const VariableLookup& lookup);
 
 // The commands of an expanded line. Outside quotes: blanks, `,`, `;` and `=`
 // separate words (as cmd's built-in commands read them), `^` takes the next

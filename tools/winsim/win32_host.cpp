@@ -35,6 +35,32 @@ std::string copy_program(const fs::path& from, const fs::path& to) {
     return {};
 }
 
+fs::path system_folder() {
+    std::vector<wchar_t> buffer(32768);
+    const UINT size = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+    return fs::path(std::wstring(buffer.data(), size));
+}
+
+// Wine runs its own built-in program of a name unless the load order names
+// the file in the system folder native.
+std::string prefer_native(const std::wstring& tool) {
+    HKEY key = nullptr;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", 0, nullptr, 0,
+                                     KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS) {
+        static const wchar_t native[] = L"native";
+        status = RegSetValueExW(key, tool.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(native), sizeof native);
+        RegCloseKey(key);
+    }
+    if (status != ERROR_SUCCESS) return "cannot set the load order of " + text_of(tool) + " (error " + std::to_string(status) + ")";
+    return {};
+}
+
+std::string install_tool(const fs::path& self, const fs::path& folder, const wchar_t* tool) {
+    if (std::string error = copy_program(self, folder / tool); !error.empty()) return error;
+    return prefer_native(tool);
+}
+
 }  // namespace
 
 json host_machine_settings(bool admin) {
@@ -62,17 +88,15 @@ json host_machine_settings(bool admin) {
 
 std::string install_host_tools(bool with_imdisk) {
     const fs::path self = own_program();
-    const fs::path folder = self.parent_path();
-    for (const char* tool : {"tasklist.exe", "powercfg.exe", "sc.exe", "cmd.exe"}) {
-        if (std::string error = copy_program(self, folder / tool); !error.empty()) return error;
+    const fs::path system = system_folder();
+    for (const wchar_t* tool : {L"tasklist.exe", L"powercfg.exe", L"sc.exe", L"cmd.exe"}) {
+        if (std::string error = install_tool(self, system, tool); !error.empty()) return error;
     }
-    if (std::string error = copy_program(self, folder / "binaries" / "PresentMon.exe"); !error.empty()) return error;
-
-    const std::string root = platform::env_var("SystemRoot").value_or("C:\\Windows");
-    const fs::path imdisk = platform::to_path(root) / "System32" / "imdisk.exe";
-    if (with_imdisk) return copy_program(self, imdisk);
+    if (std::string error = copy_program(self, self.parent_path() / "binaries" / "PresentMon.exe"); !error.empty())
+        return error;
+    if (with_imdisk) return install_tool(self, system, L"imdisk.exe");
     std::error_code ec;
-    fs::remove(imdisk, ec);
+    fs::remove(system / "imdisk.exe", ec);
     return {};
 }
 

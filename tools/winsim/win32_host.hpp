@@ -15,9 +15,10 @@ namespace norvik::winsim {
 nlohmann::json host_machine_settings(bool admin);
 
 // Copies of this program where the core finds the tools: tasklist, powercfg,
-// sc and cmd beside it (CreateProcessW searches the program's own folder
-// first, before System32 with Wine's own tools), binaries\PresentMon.exe,
-// and imdisk.exe in %SystemRoot%\System32 (removed there without it).
+// sc, cmd and imdisk (removed there without it) in the system folder, in
+// place of Wine's own, each named native in Wine's load order
+// (HKCU\Software\Wine\DllOverrides) so that Wine runs the copy and not its
+// built-in program; PresentMon.exe in binaries\ beside this program.
 std::string install_host_tools(bool with_imdisk);
 
 // Writes every key and value of a registry.json document into the real

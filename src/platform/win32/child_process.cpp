@@ -79,7 +79,9 @@ void ChildProcess::terminate(std::uint32_t exit_code) {
 
 Result<SpawnedChild> spawn_with_output(const std::filesystem::path& program, std::span<const std::string> args) {
     using win32::Stream;
-    auto started = win32::start_process(win32::command_line(path_text(program), args), Stream::inherit,
+    auto path = win32::tool_program(path_text(program));
+    if (!path) return failure_of(path);
+    auto started = win32::start_process(*path, win32::command_line(win32::narrow(*path), args), Stream::inherit,
                                         Stream::pipe, Stream::null_device);
     if (!started) return failure_of(started);
     return SpawnedChild{ChildProcess(win32::as_value(started->process.release())),

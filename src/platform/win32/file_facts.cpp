@@ -34,7 +34,7 @@ PathKind kind_of_attributes(DWORD attributes) {
 
 // CreateDirectoryW for one folder; a folder already there counts as made.
 Result<void> create_one_folder(const std::filesystem::path& folder) {
-    if (::CreateDirectoryW(folder.c_str(), nullptr)) return {};
+    if (::CreateDirectoryW(win32::long_path(folder).c_str(), nullptr)) return {};
     const OsError error = win32::last_error();
     if (error.code == win_error::already_exists && target_kind(folder) == PathKind::folder) return {};
     return std::unexpected(error);
@@ -44,7 +44,7 @@ Result<void> create_one_folder(const std::filesystem::path& folder) {
 
 bool is_link(const std::filesystem::path& path) {
     WIN32_FIND_DATAW data{};
-    const HANDLE find = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    const HANDLE find = ::FindFirstFileExW(win32::long_path(path).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) return false;
     ::FindClose(find);
     return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (data.dwReserved0 & name_surrogate_bit) != 0;
@@ -57,7 +57,7 @@ std::filesystem::path drive_root(char letter) {
 
 PathKind entry_kind(const std::filesystem::path& path) {
     if (has_nul(path)) return PathKind::none;
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(win32::long_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return missing_or_unreadable(::GetLastError());
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && is_link(path)) return PathKind::link;
     return kind_of_attributes(attributes);
@@ -66,7 +66,7 @@ PathKind entry_kind(const std::filesystem::path& path) {
 // The handle is opened through every link to what it leads to.
 PathKind target_kind(const std::filesystem::path& path) {
     if (has_nul(path)) return PathKind::none;
-    const win32::Handle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    const win32::Handle file(::CreateFileW(win32::long_path(path).c_str(), FILE_READ_ATTRIBUTES,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid()) return missing_or_unreadable(::GetLastError());

@@ -2,8 +2,8 @@
 
 namespace norvik::platform::win32 {
 
-Result<Handle> open_file(const std::filesystem::path& path, DWORD access, DWORD disposition, DWORD flags) {
-    Handle file(::CreateFileW(path.c_str(), access, share_all, nullptr, disposition,
+Result<Handle> open_file(const std::filesystem::path& path, DWORD access, DWORD disposition, DWORD flags, DWORD share) {
+    Handle file(::CreateFileW(long_path(path).c_str(), access, share, nullptr, disposition,
                               flags == 0 ? FILE_ATTRIBUTE_NORMAL : flags, nullptr));
     if (!file.valid()) return std::unexpected(last_error());
     return file;

@@ -1,4 +1,7 @@
 // Locks between processes: LockFileEx on a lock file that is never removed.
+// The lock file is held open without delete sharing: while a process holds
+// the lock, no other can delete, rename or replace the file and so make a
+// second file that another process would lock at the same time.
 #include "platform/win32/file_handles.hpp"
 
 #include "base/failure.hpp"
@@ -27,7 +30,8 @@ FileLock::~FileLock() {
 }
 
 Result<FileLock> FileLock::acquire(const std::filesystem::path& lock_file) {
-    auto file = win32::open_file(lock_file, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    auto file = win32::open_file(lock_file, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (!file) return failure_of(file);
     OVERLAPPED whole{};
     if (!::LockFileEx(file->get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {

@@ -31,7 +31,7 @@ Result<void> write_flushed(const fs::path& path, std::string_view bytes) {
     return {};
 }
 
-DWORD attributes_of(const fs::path& path) { return ::GetFileAttributesW(path.c_str()); }
+DWORD attributes_of(const fs::path& path) { return ::GetFileAttributesW(win32::long_path(path).c_str()); }
 
 // FileRenameInfoEx with FILE_RENAME_FLAG_REPLACE_IF_EXISTS |
 // FILE_RENAME_FLAG_POSIX_SEMANTICS: replaces a target that others hold open
@@ -65,11 +65,22 @@ Result<void> posix_rename(const fs::path& from, const fs::path& to) {
 
 // MoveFileExW first; on 5 (the target is open) the POSIX-semantics rename.
 Result<void> rename_over(const fs::path& from, const fs::path& to) {
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    if (::MoveFileExW(win32::long_path(from).c_str(), win32::long_path(to).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
     const OsError error = last_error();
     if (error.code != win_error::access_denied) return std::unexpected(error);
     if (auto renamed = posix_rename(from, to); renamed) return {};
     return std::unexpected(error);
+}
+
+// The rename is done and written through: a file system that cannot flush
+// a folder (FAT, some network shares: 1 or 50) leaves nothing to report.
+Result<void> flush_after_rename(const fs::path& folder) {
+    auto flushed = flush_folder(folder);
+    if (!flushed && (flushed.error().code == ERROR_INVALID_FUNCTION || flushed.error().code == ERROR_NOT_SUPPORTED))
+        return {};
+    return flushed;
 }
 
 }  // namespace
@@ -93,19 +104,20 @@ Result<std::string> read_file(const fs::path& path) {
 }
 
 Result<void> replace_file(const fs::path& target, std::string_view bytes) {
+    win32::remove_stale_siblings(target);
     const fs::path temporary = unique_sibling(target);
     auto written = write_flushed(temporary, bytes);
     if (written) written = rename_over(temporary, target);
     if (!written) {
-        ::DeleteFileW(temporary.c_str());
+        ::DeleteFileW(win32::long_path(temporary).c_str());
         return written;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(L".");
-    return flush_folder(folder);
+    return flush_after_rename(folder);
 }
 
 Result<void> copy_file(const fs::path& from, const fs::path& to) {
-    if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return std::unexpected(last_error());
+    if (!::CopyFileW(win32::long_path(from).c_str(), win32::long_path(to).c_str(), FALSE)) return std::unexpected(last_error());
     return {};
 }
 
@@ -115,13 +127,14 @@ Result<void> remove_file(const fs::path& path) {
     const DWORD attributes = attributes_of(path);
     const bool folder_link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                              (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    const BOOL removed = folder_link ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str());
+    const std::wstring name = win32::long_path(path);
+    const BOOL removed = folder_link ? ::RemoveDirectoryW(name.c_str()) : ::DeleteFileW(name.c_str());
     if (!removed) return std::unexpected(last_error());
     return {};
 }
 
 Result<void> rename_path(const fs::path& from, const fs::path& to) {
-    if (!::MoveFileExW(from.c_str(), to.c_str(), 0)) return std::unexpected(last_error());
+    if (!::MoveFileExW(win32::long_path(from).c_str(), win32::long_path(to).c_str(), 0)) return std::unexpected(last_error());
     return {};
 }
 

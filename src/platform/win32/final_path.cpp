@@ -16,13 +16,6 @@ Result<win32::Handle> open_target(const std::filesystem::path& path) {
     return win32::open_file(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
 }
 
-// "\\?\C:\x" is "C:\x"; "\\?\UNC\server\share" is "\\server\share".
-std::wstring without_long_prefix(std::wstring name) {
-    if (name.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + name.substr(8);
-    if (name.starts_with(L"\\\\?\\")) return name.substr(4);
-    return name;
-}
-
 }  // namespace
 
 Result<std::filesystem::path> resolved_path(const std::filesystem::path& path) {
@@ -32,10 +25,15 @@ Result<std::filesystem::path> resolved_path(const std::filesystem::path& path) {
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(target->get(), name.data(), static_cast<DWORD>(name.size()),
                                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) return std::unexpected(win32::last_error());
+        if (length == 0) {
+            // Wine asks for more room with 234 rather than with the size needed.
+            if (::GetLastError() != ERROR_MORE_DATA || name.size() >= 32768) return std::unexpected(win32::last_error());
+            name.resize(name.size() * 2);
+            continue;
+        }
         if (length < name.size()) {
             name.resize(length);
-            return std::filesystem::path(without_long_prefix(std::move(name)));
+            return std::filesystem::path(win32::without_long_prefix(std::move(name)));
         }
         name.resize(length + 1);
     }

@@ -30,7 +30,9 @@ bool is_dot(const wchar_t* name) { return std::wcscmp(name, L".") == 0 || std::w
 }  // namespace
 
 Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
-    const std::filesystem::path pattern = folder / L"*";
+    std::wstring pattern = win32::long_path(folder);
+    if (!pattern.ends_with(L'\\')) pattern += L'\\';
+    pattern += L'*';
     WIN32_FIND_DATAW data{};
     const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                            FIND_FIRST_EX_LARGE_FETCH);

@@ -169,7 +169,7 @@ Result<void> empty_folder(HANDLE folder) {
 // The top folder is reached through a link unless `as_itself`.
 Result<Handle> open_top(const std::filesystem::path& folder, DWORD access, bool as_itself = false) {
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (as_itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    Handle handle(::CreateFileW(folder.c_str(), access, share_all, nullptr, OPEN_EXISTING, flags, nullptr));
+    Handle handle(::CreateFileW(win32::long_path(folder).c_str(), access, share_all, nullptr, OPEN_EXISTING, flags, nullptr));
     if (!handle.valid()) return std::unexpected(win32::last_error());
     auto attributes = attributes_of(handle.get());
     if (!attributes) return failure_of(attributes);

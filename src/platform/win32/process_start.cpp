@@ -96,7 +96,7 @@ Result<AttributeList> handle_list(std::vector<HANDLE>& handles) {
 
 }  // namespace
 
-Result<Started> start_process(std::wstring line, Stream in, Stream out, Stream err) {
+Result<Started> start_process(const std::wstring& program, std::wstring line, Stream in, Stream out, Stream err) {
     auto input = make_stream(in, STD_INPUT_HANDLE);
     if (!input) return failure_of(input);
     auto output = make_stream(out, STD_OUTPUT_HANDLE);
@@ -117,7 +117,7 @@ Result<Started> start_process(std::wstring line, Stream in, Stream out, Stream e
     startup.lpAttributeList = list->get();
 
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                           CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                           &startup.StartupInfo, &info)) {
         return std::unexpected(last_error());

@@ -15,6 +15,13 @@ std::wstring quote_argument(std::wstring_view argument);
 // "<program>" followed by each argument quoted.
 std::wstring command_line(std::string_view program, std::span<const std::string> args);
 
+// GetSystemDirectoryW.
+[[nodiscard]] Result<std::wstring> system_folder();
+// The program a tool run starts: a bare name is the system folder's tool of
+// that name (".exe" added when it has no extension); a full path is kept;
+// a relative path is refused (161), as nothing is searched for.
+[[nodiscard]] Result<std::wstring> tool_program(std::string_view program);
+
 enum class Stream { null_device, inherit, pipe };
 
 struct Started {
@@ -23,8 +30,10 @@ struct Started {
     Handle err;
 };
 
-// CreateProcessW without a console window; the child inherits only the
-// handles of its own three streams.
-[[nodiscard]] Result<Started> start_process(std::wstring line, Stream in, Stream out, Stream err);
+// CreateProcessW of `program` (a full path, so nothing is searched) without
+// a console window; the child inherits only the handles of its own three
+// streams.
+[[nodiscard]] Result<Started> start_process(const std::wstring& program, std::wstring line, Stream in, Stream out,
+                                            Stream err);
 
 }  // namespace norvik::platform::win32

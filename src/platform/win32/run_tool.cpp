@@ -27,9 +27,12 @@ Result<std::string> drain(const Handle& pipe) {
     }
 }
 
-Result<ToolRun> run_line(std::string_view program, std::wstring line, std::chrono::milliseconds limit) {
+// Runs the tool at `path` (named `program` in what is shown) with a whole
+// command line and an overall time limit.
+Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std::wstring line,
+                         std::chrono::milliseconds limit) {
     using win32::Stream;
-    auto started = win32::start_process(std::move(line), Stream::null_device, Stream::pipe, Stream::pipe);
+    auto started = win32::start_process(path, std::move(line), Stream::null_device, Stream::pipe, Stream::pipe);
     if (!started) return failure_of(started);
 
     Result<std::string> out = std::string();
@@ -65,22 +68,25 @@ Result<ToolRun> run_line(std::string_view program, std::wstring line, std::chron
 
 }  // namespace
 
-// A bare name is searched by CreateProcessW itself: the program's folder,
-// the current folder, System32, the Windows folder, then Path, with ".exe"
-// added when the name has no extension.
+// A bare name is the system folder's tool, never one found in the current
+// folder (win32::tool_program); the child sees that full path as its name.
 Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args) {
     return run_tool_within(program, args, default_tool_time_limit);
 }
 
 Result<ToolRun> run_tool_within(std::string_view program, std::span<const std::string> args,
                                 std::chrono::milliseconds limit) {
-    return run_line(program, win32::command_line(program, args), limit);
+    auto path = win32::tool_program(program);
+    if (!path) return failure_of(path);
+    return run_line(program, *path, win32::command_line(win32::narrow(*path), args), limit);
 }
 
 Result<ToolRun> run_tool_raw(std::string_view program, std::string_view command_line) {
-    std::wstring line = win32::command_line(program, {});
+    auto path = win32::tool_program(program);
+    if (!path) return failure_of(path);
+    std::wstring line = win32::command_line(win32::narrow(*path), {});
     if (!command_line.empty()) line += L' ' + win32::widen(command_line);
-    return run_line(program, std::move(line), default_tool_time_limit);
+    return run_line(program, *path, std::move(line), default_tool_time_limit);
 }
 
 }  // namespace norvik::platform

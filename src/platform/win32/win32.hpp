@@ -12,6 +12,7 @@
 #endif
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,13 @@ namespace norvik::platform::win32 {
 std::wstring widen(std::string_view utf8);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string narrow(std::wstring_view utf16);
+
+// The path as the file calls take it: an absolute one in the \\?\ form
+// (\\?\UNC\server\share for a share), so that it may pass MAX_PATH; a
+// relative one as it is (long_path.cpp).
+std::wstring long_path(const std::filesystem::path& path);
+// The form shown to the user: "\\?\C:\x" is "C:\x", "\\?\UNC\s\x" is "\\s\x".
+std::wstring without_long_prefix(std::wstring name);
 
 // OsError for GetLastError().
 OsError last_error();
