@@ -5,7 +5,6 @@
 #include "shell/bench/launch_report.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/navigation.hpp"
-#include "shell/plugins/test_switches.hpp"
 #include "shell/window_icon.hpp"
 
 #include <filesystem>
@@ -111,7 +110,7 @@ void create_main_window(ShellState& state) {
 
     // The view's "close" (window.close() from page script) is not connected:
     // only the user closes the window, with its title-bar button.
-    if (plugins::test_switch(plugins::first_load_report_switch)) launch_report::report_first_frames(state.view);
+    if (state.options.report_first_load) launch_report::report_first_frames(state.view);
     g_signal_connect(state.window, "destroy", G_CALLBACK(on_window_destroy), &state);
     connect_navigation(state);
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));

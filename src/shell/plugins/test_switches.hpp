@@ -1,6 +1,6 @@
 #pragma once
 // Switches that only the tests set, through environment variables: the URL
-// handler program, the first-load report, the updater's endpoint and key.
+// handler program, the updater's endpoint and key.
 // A release build compiles them out: there every switch is absent, whatever
 // the environment holds. Every such variable the program reads goes through
 // here.
@@ -11,7 +11,6 @@
 namespace norvik::plugins {
 
 inline constexpr const char* url_opener_switch = "NORVIK_URL_OPENER";
-inline constexpr const char* first_load_report_switch = "NORVIK_REPORT_FIRST_LOAD";
 inline constexpr const char* updater_endpoint_switch = "NORVIK_TEST_UPDATER_ENDPOINT";
 inline constexpr const char* updater_pubkey_switch = "NORVIK_TEST_UPDATER_PUBKEY";
 
