@@ -3,7 +3,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, makeMachine, tempDir, invoke, waitFor } from './harness.mjs';
+import { launch, makeMachine, tempDir, invoke, navigateThenCall, waitFor } from './harness.mjs';
 
 let run;
 
@@ -16,21 +16,6 @@ after(async () => { await run?.quit(); });
 
 function alive(pid) {
   try { process.kill(pid, 0); return true; } catch { return false; }
-}
-
-// Sends the top frame to `target` and then calls a command: the page asks
-// for the navigation's decision before it sends the call, so the answer comes
-// back after the decision. Gives what the document saw then: its address,
-// whether it still holds the mark set before, and whether a pagehide (the
-// page left, even for a moment) marked the session storage.
-function navigateThenCall(driver, target, mark) {
-  return driver.executeAsyncScript(`const [target, mark, done] = arguments;
-    sessionStorage.removeItem('left');
-    window.__mark = mark;
-    addEventListener('pagehide', () => sessionStorage.setItem('left', '1'), { once: true });
-    location.href = target;
-    window.__NORVIK__.invoke('monitor_stats', {}).then(() => done([location.href, window.__mark === mark,
-      sessionStorage.getItem('left')]), (e) => done(['call failed: ' + e]));`, target, mark);
 }
 
 test('window.close() from page script leaves the program running', async () => {
