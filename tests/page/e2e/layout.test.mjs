@@ -96,10 +96,14 @@ test('at 940 x 600 the benchmark columns are equal and nothing overflows, also w
   assert.equal(widths.length, 3);
   assert.ok(Math.max(...widths) - Math.min(...widths) <= 2, `columns ${widths}`);
   assert.deepEqual(await overflowing(d), []);
-  // The longest label a record button shows.
+  // The longest label a record button shows; the labels keep to one line.
   await d.executeScript(`const b = document.querySelector('.bcard .btn');
     b.lastChild.textContent = ' Recording 30s…';`);
   assert.deepEqual(await overflowing(d), []);
+  assert.deepEqual(await d.executeScript(`const line = (b) => { const r = document.createRange(); r.selectNodeContents(b.lastChild);
+      return new Set([...r.getClientRects()].map((x) => Math.round(x.top))).size; };
+    return [...document.querySelectorAll('.bcard .btn')].map((b) => [b.textContent.trim(), line(b)]);`),
+  [['Recording 30s…', 1], ['Record boosted', 1]]);
   await screenshot(d, 'monitor-940');
 
   await openTab(d, 'Setup');
