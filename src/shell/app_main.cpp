@@ -2,6 +2,7 @@
 
 #include "main/dispatcher.hpp"
 #include "main/startup_recovery.hpp"
+#include "shell/plugins/test_switches.hpp"
 #include "shell/program_plugins.hpp"
 #include "shell/shell_app.hpp"
 
@@ -24,7 +25,7 @@ shell::ShellOptions options_from(int argc, char** argv, bool report_first_load) 
     options.report_first_load = report_first_load;
     for (int i = 0; i < argc; ++i) {
         options.argv.emplace_back(argv[i]);
-        if (i > 0 && std::string_view(argv[i]) == "--automation") options.automation = true;
+        if (i > 0 && std::string_view(argv[i]) == "--automation" && plugins::test_build()) options.automation = true;
     }
     return options;
 }

@@ -17,6 +17,7 @@ TEST(ReleaseBuild, IgnoresEveryTestSwitchInTheEnvironment) {
     }
     const test::ScopedEnv opener{url_opener_switch, "/tmp/stand-in"};
     EXPECT_EQ(url_handler_program(), "xdg-open");
+    EXPECT_FALSE(test_build());  // nor does --automation open the window to WebDriver
 }
 
 }  // namespace

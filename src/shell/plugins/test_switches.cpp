@@ -8,6 +8,8 @@
 
 namespace norvik::plugins {
 
+bool test_build() { return NORVIK_TEST_SWITCHES == 1; }
+
 std::optional<std::string> test_switch([[maybe_unused]] const char* name) {
 #if NORVIK_TEST_SWITCHES
     const char* value = std::getenv(name);
