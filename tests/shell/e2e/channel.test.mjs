@@ -167,11 +167,11 @@ test('a 100 MB body is refused, with the key and without, at no cost beyond the 
   assert.deepEqual(keyless.result, { status: 403, body: '"request refused: invalid invoke key"' });
   assert.deepEqual(machineSnapshot(machine), before);
   // Each call stays under the bound on its own (a later one may reuse memory
-  // an earlier one left). WebKit holds a body twice over (about 200 MB for 100 MB) before the
-  // handler sees it; reading it whole on top of that took 330 MB without the
-  // key and 680 MB with it.
+  // an earlier one left). WebKit holds a body about twice over before the
+  // handler sees it (200 MB for 100 MB, 230 MB under the sanitizers); reading
+  // it whole as well took 330 MB without the key and 680 MB with it.
   for (const [what, { grown }] of [['with the key', keyed], ['without the key', keyless]]) {
     console.log(`${what}: the program grew by ${(grown / 1048576).toFixed(0)} MiB for a 100 MiB body`);
-    assert.ok(grown < 2.6 * size, `${what}: the program grew by ${grown} bytes`);
+    assert.ok(grown < 2.75 * size, `${what}: the program grew by ${grown} bytes`);
   }
 });
