@@ -60,12 +60,7 @@ while [ "$i" -lt "$runs" ]; do
     echo "$a $b" >>"$pairs"
     i=$((i + 1))
 done
-# The median and quartiles of a column of numbers, linear between neighbours.
-spread() {
-    sort -n | awk '{ v[NR] = $1 }
-        function at(q,  i, lo) { i = q * (NR - 1); lo = int(i); return v[lo + 1] + (v[lo + 2 > NR ? NR : lo + 2] - v[lo + 1]) * (i - lo) }
-        END { printf "%.2f\t%.2f\t%.2f\t%d", at(0.5), at(0.25), at(0.75), NR }'
-}
+spread() { sort -n | awk -f "$(cd "$(dirname "$0")" && pwd)/spread.awk"; }
 ms=$(awk '{ print $1 / 1000 }' "$pairs" | spread | cut -f1)
 bare_ms=$(awk '{ print $2 / 1000 }' "$pairs" | spread | cut -f1)
 ratio=$(awk '{ print $1 / $2 }' "$pairs" | spread)

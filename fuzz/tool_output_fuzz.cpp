@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)norvik::boost::parse_scheme_guid(text);
     (void)norvik::boost::parse_service_state(text);
     (void)norvik::boost::parse_ac_setting_index(text, norvik::boost::MIN_CORES_SETTING_GUID);
-    (void)norvik::boost::lists_setting(text, norvik::boost::MIN_CORES_SETTING_GUID);
+    (void)norvik::boost::names_guid(text, norvik::boost::MIN_CORES_SETTING_GUID);
     return 0;
 }

@@ -22,10 +22,10 @@ AppliedStep timer_step() {
     return step_ok("timer", "1 ms timer resolution", "");
 }
 
-AppliedStep janitor_step() {
+AppliedStep janitor_step(const BoostWaits& waits) {
     constexpr std::string_view id = "standby";
     constexpr std::string_view label = "Standby memory janitor";
-    if (auto started = start_janitor(); !started) return step_failed(id, label, started.error());
+    if (auto started = start_janitor(waits); !started) return step_failed(id, label, started.error());
     return step_ok(id, label, "clears cache when RAM tightens");
 }
 
@@ -36,13 +36,14 @@ std::expected<std::vector<AppliedStep>, std::string> apply_locked(BoostState& st
     // or start-up revert waits for it.
     const auto journal_held = journal_lock(data_dir);
     if (!journal_held) return failure_of(journal_held);
-    // A journal on disk is the boost, whichever instance applied it.
-    if (!journal_load(data_dir).empty()) {
-        return std::unexpected(std::string("Boost already active"));
-    }
+    // A journal on disk is the boost, whichever instance applied it. A
+    // damaged one is never written over: boost_off keeps its bytes first.
+    const JournalRead read = journal_read(data_dir);
+    if (read.damaged) return std::unexpected(std::string(DAMAGED_JOURNAL));
+    if (!read.entries.empty()) return std::unexpected(std::string("Boost already active"));
 
     JournalList journal{data_dir, {}};
-    const BoostWaits waits = boost_waits();
+    const BoostWaits waits;
     std::vector<AppliedStep> steps;
     steps.push_back(apply_power_plan_step(journal));
     steps.push_back(apply_priority_step(journal));
@@ -51,7 +52,7 @@ std::expected<std::vector<AppliedStep>, std::string> apply_locked(BoostState& st
     }
     steps.push_back(apply_core_parking_step(journal));
     steps.push_back(timer_step());
-    steps.push_back(janitor_step());
+    steps.push_back(janitor_step(waits));
 
     state.applied = steps;
     state.started_secs = unix_secs(std::chrono::system_clock::now());

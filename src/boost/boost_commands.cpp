@@ -40,9 +40,10 @@ void end_reverted_session(BoostState& state) {
 
 CommandResult boost_status() {
     return boost_state().with([](BoostState& state) -> CommandResult {
-        // A journal on disk is the boost, whichever instance applied it; this
+        // A journal on disk is the boost, whichever instance applied it, and
+        // so is a damaged one until boost_off has kept and reverted it; this
         // process's steps are shown while it is this process's boost.
-        const bool active = !journal_load(app_data_dir()).empty();
+        const bool active = journal_read(app_data_dir()).boost_stands();
         if (!active && state.session_exists()) end_reverted_session(state);
         const bool own = active && state.session_exists();
         const std::vector<AppliedStep> applied = own ? *state.applied : std::vector<AppliedStep>{};
@@ -65,6 +66,6 @@ CommandResult set_auto_boost(bool on) {
     return Json(nullptr);
 }
 
-void recover_journal(const std::filesystem::path& data_dir) { (void)revert_journal_file(data_dir, true); }
+RestoreWarnings recover_journal(const std::filesystem::path& data_dir) { return revert_journal_file(data_dir, true); }
 
 }  // namespace norvik::boost

@@ -1,6 +1,7 @@
 #pragma once
 // Page commands of the boost engine.
 
+#include "boost/restore_warnings.hpp"
 #include "common/command_result.hpp"
 
 #include <filesystem>
@@ -13,8 +14,9 @@ namespace norvik::boost {
 [[nodiscard]] CommandResult set_auto_boost(bool on);
 
 // Setup-hook step: reverts a journal left by an earlier run and deletes it,
-// or keeps what could not be undone for the next try. A journal that reads
-// as empty stays as it is.
-void recover_journal(const std::filesystem::path& data_dir);
+// or keeps what could not be undone for the next try; a damaged one is kept
+// in a copy and what can still be read of it reverted. A journal with no
+// entries stays as it is. The warning lines of the revert.
+RestoreWarnings recover_journal(const std::filesystem::path& data_dir);
 
 }  // namespace norvik::boost

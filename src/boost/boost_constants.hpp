@@ -23,4 +23,8 @@ inline constexpr unsigned HIGH_PRIORITY_CLASS = 3;
 
 inline constexpr std::string_view ADMIN_REQUIRED = "administrator rights required";
 
+inline constexpr std::string_view DAMAGED_JOURNAL =
+    "The boost's restore journal is damaged: turn the boost off first, which keeps a copy of it and "
+    "restores what it can";
+
 }  // namespace norvik::boost

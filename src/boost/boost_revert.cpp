@@ -1,71 +1,74 @@
 #include "boost/boost_revert.hpp"
 
-#include "boost/boost_constants.hpp"
 #include "boost/journal.hpp"
+#include "boost/journal_reader.hpp"
+#include "boost/power_undo.hpp"
 #include "boost/priority_revert.hpp"
 #include "boost/service_revert.hpp"
 #include "boost/standby_janitor.hpp"
 #include "boost/timer_request.hpp"
-#include "boost/tool_adapters.hpp"
-#include "boost/tool_output_parsers.hpp"
 
 namespace norvik::boost {
 
 namespace {
 
-// The outcome of one undo: done or kept for a retry, with an optional line.
-struct Undo {
-    bool done = false;
-    std::optional<std::string> line;
-};
-
-Undo kept(std::string line) { return {false, std::move(line)}; }
-
-// A tool that ran and refused gives a line; retrying cannot change its
-// answer (a scheme that is gone), so the entry is done all the same.
-Undo powercfg_undo(const char* prefix, const std::vector<std::string>& args) {
-    const auto run = run_powercfg_answer(args);
-    if (!run) return kept(prefix + run.error());
-    if (run->exit_code != 0) return {true, prefix + one_line(run->out)};
-    return {true, std::nullopt};
-}
-
 struct UndoOther {
     const BoostWaits& waits;
 
-    Undo operator()(const Ifeo&) const { return {true, std::nullopt}; }
+    Undo operator()(const Ifeo&) const { return undo_done(); }
+    Undo operator()(const PowerPlan& e) const { return undo_power_plan(e); }
+    Undo operator()(const CoreParking& e) const { return undo_core_parking(e); }
 
-    Undo operator()(const PowerPlan& e) const { return powercfg_undo("power plan: ", {"/setactive", e.old_guid}); }
-
-    Undo operator()(const Service& e) const {
-        const ServiceUndo undo = restore_service(e, waits);
-        return {undo.done, undo.line};
-    }
-
-    Undo operator()(const CoreParking& e) const {
-        constexpr const char* prefix = "core parking: ";
-        std::optional<std::string> line;
-        if (e.old_min_percent) {
-            const std::string scheme = e.scheme.empty() ? std::string(SCHEME_CURRENT) : e.scheme;
-            const Undo set = powercfg_undo(prefix, {"-setacvalueindex", scheme, std::string(PROCESSOR_SUBGROUP_GUID),
-                                                    std::string(MIN_CORES_SETTING_GUID),
-                                                    std::to_string(*e.old_min_percent)});
-            if (!set.done) return set;
-            line = set.line;
-            if (!line) {
-                const Undo applied = powercfg_undo(prefix, {"-setactive", std::string(SCHEME_CURRENT)});
-                if (!applied.done) return applied;
-            }
-        }
-        if (e.was_hidden.value_or(false)) {
-            const Undo hide = powercfg_undo(prefix, {"-attributes", std::string(PROCESSOR_SUBGROUP_GUID),
-                                                     std::string(MIN_CORES_SETTING_GUID), "+ATTRIB_HIDE"});
-            if (!hide.done) return hide;
-            if (!line) line = hide.line;
-        }
-        return {true, line};
-    }
+    Undo operator()(const Service& e) const { return restore_service(e, waits); }
 };
+
+void end_session() {
+    stop_janitor();
+    release_timer();
+}
+
+// After a full revert: the journal goes, or, when it cannot be deleted, is
+// emptied or moved aside, so that it no longer stands for a boost. One that
+// held no entries already stands for none.
+void retire_journal(const std::filesystem::path& data_dir, bool held_entries, RestoreWarnings& warnings) {
+    const auto cleared = journal_clear(data_dir);
+    if (cleared || !held_entries) return;
+    const std::string failed = "journal: could not be deleted (" + cleared.error() + ")";
+    if (journal_write(data_dir, {})) {
+        warnings.push_back(failed + "; emptied instead");
+        return;
+    }
+    const auto moved = move_journal_aside(data_dir);
+    if (moved) {
+        warnings.push_back(failed + "; moved to " + platform::path_text(*moved));
+        return;
+    }
+    warnings.push_back(failed + " nor emptied nor moved (" + moved.error() +
+                       "); everything is restored, but the next start reverts it again");
+}
+
+// The entries to revert of a damaged journal: those that can still be read,
+// once its bytes are kept in a copy of their own. Absent when the bytes
+// cannot be kept: the journal then stays as it is, unreverted.
+std::optional<Entries> salvage(const std::filesystem::path& data_dir, const JournalRead& read,
+                               RestoreWarnings& warnings) {
+    if (!read.damaged_text) {
+        warnings.push_back("journal: cannot be read (" + read.read_error +
+                           "); it stays as it is and the boost stays on");
+        return std::nullopt;
+    }
+    const auto kept = keep_damaged_journal(data_dir, *read.damaged_text);
+    if (!kept) {
+        warnings.push_back("journal: damaged, and no copy of it could be made (" + kept.error() +
+                           "); it stays as it is and the boost stays on");
+        return std::nullopt;
+    }
+    Entries entries = salvage_journal_text(*read.damaged_text);
+    warnings.push_back("journal: damaged; its bytes are kept in " + platform::path_text(*kept) + "; " +
+                       std::to_string(entries.size()) +
+                       " entries could still be read and are reverted, check the rest by hand");
+    return entries;
+}
 
 }  // namespace
 
@@ -82,29 +85,40 @@ RestoreOutcome restore_journal(const Entries& entries, const BoostWaits& waits) 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!done[i]) outcome.left.push_back(entries[i]);
     }
-    stop_janitor();
-    release_timer();
+    end_session();
     return outcome;
 }
 
-RestoreWarnings revert_journal_file(const std::filesystem::path& data_dir, bool keep_unreadable) {
+RestoreWarnings revert_journal_file(const std::filesystem::path& data_dir, bool keep_empty) {
     const auto lock = journal_lock(data_dir);
     if (!lock) {
-        stop_janitor();
-        release_timer();
+        end_session();
         return {"journal: " + lock.error()};
     }
-    const Entries entries = journal_load(data_dir);
-    if (entries.empty() && keep_unreadable) return {};
-    RestoreOutcome outcome = restore_journal(entries, boost_waits());
-    if (outcome.left.empty()) {
-        journal_clear(data_dir);
-    } else if (auto written = journal_write(data_dir, outcome.left); !written) {
-        // The journal on disk still holds every entry; a retry repeats the
-        // undos that did happen, which is harmless.
-        outcome.warnings.push_back("journal: " + written.error());
+    const JournalRead read = journal_read(data_dir);
+    RestoreWarnings warnings;
+    Entries entries = read.entries;
+    if (read.damaged) {
+        auto salvaged = salvage(data_dir, read, warnings);
+        if (!salvaged) {
+            end_session();
+            return warnings;
+        }
+        entries = std::move(*salvaged);
+    } else if (entries.empty() && keep_empty) {
+        return {};
     }
-    return outcome.warnings;
+    RestoreOutcome outcome = restore_journal(entries, BoostWaits{});
+    warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
+    if (outcome.left.empty()) {
+        retire_journal(data_dir, read.boost_stands(), warnings);
+    } else if (auto written = journal_write(data_dir, outcome.left); !written) {
+        // The journal on disk still holds every entry (or, when damaged, its
+        // copy does); a retry repeats the undos that did happen, which is
+        // harmless.
+        warnings.push_back("journal: " + written.error());
+    }
+    return warnings;
 }
 
 }  // namespace norvik::boost

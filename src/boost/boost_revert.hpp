@@ -3,16 +3,13 @@
 
 #include "boost/boost_waits.hpp"
 #include "boost/journal_entry.hpp"
+#include "boost/restore_warnings.hpp"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace norvik::boost {
-
-// One line per undo that did not happen (the tool could not start, or ran
-// and refused), and one when the CPU priority root cannot be opened.
-using RestoreWarnings = std::vector<std::string>;
 
 struct RestoreOutcome {
     RestoreWarnings warnings;
@@ -28,7 +25,11 @@ RestoreOutcome restore_journal(const Entries& entries, const BoostWaits& waits);
 
 // The whole revert of the journal on disk under the journal's lock: the
 // entries left are written back, and the journal is deleted once none is
-// left. `keep_unreadable`: a journal that reads as empty stays as it is.
-RestoreWarnings revert_journal_file(const std::filesystem::path& data_dir, bool keep_unreadable);
+// left (emptied or moved aside, with a line, when it cannot be deleted). A
+// damaged journal is first copied to a name of its own (journal.damaged-N.json,
+// named in a line), and the entries that can still be read of it are
+// reverted; while no copy can be made it stays as it is, unreverted.
+// `keep_empty`: a journal with no entries stays as it is.
+RestoreWarnings revert_journal_file(const std::filesystem::path& data_dir, bool keep_empty);
 
 }  // namespace norvik::boost

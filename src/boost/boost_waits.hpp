@@ -1,6 +1,6 @@
 #pragma once
 // The waits of the boost engine. The program uses the defaults; tests in the
-// same process shorten them.
+// same process pass shorter ones.
 
 #include <chrono>
 
@@ -19,8 +19,5 @@ struct BoostWaits {
     std::chrono::milliseconds janitor_slice{500};
     int janitor_slices = 40;
 };
-
-BoostWaits boost_waits();
-void set_boost_waits(const BoostWaits& waits);
 
 }  // namespace norvik::boost

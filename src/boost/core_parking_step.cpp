@@ -13,12 +13,14 @@ constexpr std::string_view ok_label = "All CPU cores unparked";
 constexpr std::string_view failed_label = "Unpark CPU cores";
 
 // The active scheme, the setting's AC value in it and whether the setting is
-// hidden, each absent when it could not be read.
-CoreParking read_min_cores() {
+// hidden, each absent when it could not be read; `failure` tells why the
+// value could not be read.
+CoreParking read_min_cores(std::string& failure) {
     CoreParking state;
     const auto setting = run_powercfg({"/query", std::string(SCHEME_CURRENT),
                                        std::string(PROCESSOR_SUBGROUP_GUID),
                                        std::string(MIN_CORES_SETTING_GUID)});
+    failure = setting ? "could not read the current core-parking minimum" : setting.error();
     if (setting) {
         // The block's first GUID is the scheme's.
         state.scheme = parse_scheme_guid(*setting).value_or(std::string());
@@ -28,7 +30,7 @@ CoreParking read_min_cores() {
     const auto subgroup = run_powercfg(
         {"/query", std::string(SCHEME_CURRENT), std::string(PROCESSOR_SUBGROUP_GUID)});
     if (subgroup && parse_scheme_guid(*subgroup)) {
-        state.was_hidden = !lists_setting(*subgroup, MIN_CORES_SETTING_GUID);
+        state.was_hidden = !names_guid(*subgroup, MIN_CORES_SETTING_GUID);
     }
     return state;
 }
@@ -38,30 +40,30 @@ CoreParking read_min_cores() {
 AppliedStep apply_core_parking_step(JournalList& journal) {
     // The old state is read before the first journal write, so that the
     // journal on disk can undo the change from the moment it is made.
-    const CoreParking old = read_min_cores();
+    std::string unread;
+    const CoreParking old = read_min_cores(unread);
+    if (!old.old_min_percent) return step_failed(id, failed_label, unread);
     const std::string scheme = old.scheme.empty() ? std::string(SCHEME_CURRENT) : old.scheme;
 
+    // The entry stays from here on, whatever follows: once a changing command
+    // has started, only the undo can tell what it did, and it is safe to repeat.
     JournalCutBack cut_back(journal);
     journal.entries.push_back(old);
     if (auto error = journal.write()) return step_failed(id, failed_label, *error);
-    auto fail = [&](std::string detail) {
-        return step_failed(id, failed_label, cut_back.cut_back_and_write(std::move(detail)));
-    };
+    cut_back.keep();
 
-    // Makes the setting visible; its outcome does not matter here, and the
-    // revert hides it again when it was hidden.
-    (void)run_powercfg({"-attributes", std::string(PROCESSOR_SUBGROUP_GUID),
-                        std::string(MIN_CORES_SETTING_GUID), "-ATTRIB_HIDE"});
+    // Makes the setting visible, when it is known whether it was hidden (the
+    // revert hides it again only then); its outcome does not matter here.
+    if (old.was_hidden) {
+        (void)run_powercfg({"-attributes", std::string(PROCESSOR_SUBGROUP_GUID),
+                            std::string(MIN_CORES_SETTING_GUID), "-ATTRIB_HIDE"});
+    }
     const auto set = run_powercfg({"-setacvalueindex", scheme, std::string(PROCESSOR_SUBGROUP_GUID),
                                    std::string(MIN_CORES_SETTING_GUID), "100"});
-    if (!set) return fail(set.error());
+    if (!set) return step_failed(id, failed_label, set.error());
     if (const auto applied = run_powercfg({"-setactive", std::string(SCHEME_CURRENT)}); !applied) {
-        return fail(applied.error());
+        return step_failed(id, failed_label, applied.error());
     }
-
-    // The journal's last rewrite of the step, as for the priority step.
-    cut_back.keep();
-    if (auto error = journal.write()) return step_failed(id, failed_label, *error);
     return step_ok(id, ok_label, "");
 }
 

@@ -8,11 +8,28 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace norvik::boost {
 
 std::filesystem::path journal_path(const std::filesystem::path& data_dir);
+
+// journal.json as found: missing (no entries, not damaged), whole, or damaged:
+// there but unreadable, or text the reader refuses.
+struct JournalRead {
+    Entries entries;
+    bool damaged = false;
+    // The bytes of a damaged journal that could be read; absent when the
+    // read itself failed (`read_error` then says why).
+    std::optional<std::string> damaged_text;
+    std::string read_error;
+
+    // A journal with entries, or a damaged one, stands for a boost.
+    bool boost_stands() const { return damaged || !entries.empty(); }
+};
+JournalRead journal_read(const std::filesystem::path& data_dir);
 
 // The entries of journal.json; empty for a missing, unreadable or invalid file.
 Entries journal_load(const std::filesystem::path& data_dir);
@@ -23,8 +40,21 @@ Entries journal_load(const std::filesystem::path& data_dir);
 [[nodiscard]] std::expected<void, std::string> journal_write(const std::filesystem::path& data_dir,
                                                const Entries& entries);
 
-// Deletes journal.json; every failure is ignored.
-void journal_clear(const std::filesystem::path& data_dir);
+// Deletes journal.json; a missing file counts as deleted. The error text
+// otherwise.
+[[nodiscard]] std::expected<void, std::string> journal_clear(const std::filesystem::path& data_dir);
+
+// Copies the bytes of a damaged journal to journal.damaged-N.json in the data
+// folder, N the first number whose name is free, so an earlier copy is never
+// replaced. The copy's path, or the error text.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> keep_damaged_journal(
+    const std::filesystem::path& data_dir, std::string_view bytes);
+
+// Renames journal.json to journal.retired-N.json, N the first free number:
+// for a journal that is done with but cannot be deleted. The new path, or the
+// error text.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> move_journal_aside(
+    const std::filesystem::path& data_dir);
 
 // The journal's lock between processes (journal.lock in the data folder,
 // made when missing), held for a whole read-change-write of the journal.

@@ -230,6 +230,10 @@ std::optional<Entry> array_entry(const std::vector<Scalar>& items) {
 // Composite values inside an element are skipped by counting their nesting.
 class JournalSax final : public json::json_sax_t {
 public:
+    // `salvage`: an invalid element or a bare value in the array is passed
+    // over instead of failing the parse.
+    explicit JournalSax(bool salvage) : salvage_(salvage) {}
+
     bool null() override { return scalar(Scalar::of(Scalar::Kind::null)); }
     bool boolean(bool value) override {
         Scalar scalar_value = Scalar::of(Scalar::Kind::boolean);
@@ -278,6 +282,7 @@ public:
 private:
     bool scalar(Scalar value) {
         if (skip_ > 0) return true;
+        if (depth_ == 1 && salvage_) return true;
         if (depth_ != 2) return false;  // a bare top-level value, or an element that is no container
         add(std::move(value));
         return true;
@@ -326,11 +331,12 @@ private:
         }
         depth_ = 1;
         auto entry = element_is_object_ ? object_entry(members_) : array_entry(items_);
-        if (!entry) return false;
+        if (!entry) return salvage_;
         entries_.push_back(std::move(*entry));
         return true;
     }
 
+    bool salvage_ = false;
     int depth_ = 0;
     std::size_t skip_ = 0;
     bool done_ = false;
@@ -347,7 +353,7 @@ std::optional<Entries> parse_journal_text(std::string_view text) {
     if (!is_valid_utf8(text)) return std::nullopt;
     // The JSON lexer skips a byte-order mark; the journal does not allow one.
     if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-    JournalSax sax;
+    JournalSax sax(false);
     bool parsed = false;
     try {
         parsed = json::sax_parse(text, &sax, json::input_format_t::json, true, false);
@@ -355,6 +361,17 @@ std::optional<Entries> parse_journal_text(std::string_view text) {
         return std::nullopt;
     }
     if (!parsed || !sax.done()) return std::nullopt;
+    return sax.take_entries();
+}
+
+Entries salvage_journal_text(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    JournalSax sax(true);
+    try {
+        (void)json::sax_parse(text, &sax, json::input_format_t::json, true, false);
+    } catch (const json::exception&) {
+        // What was read before the fault stays.
+    }
     return sax.take_entries();
 }
 

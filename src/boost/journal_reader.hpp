@@ -12,4 +12,10 @@ namespace norvik::boost {
 // reader (syntax, a byte-order mark, trailing text, one invalid element).
 std::optional<Entries> parse_journal_text(std::string_view text);
 
+// What can still be read of a text the reader refuses: the valid elements of
+// the top array, in order, up to the first break of its syntax (a cut, stray
+// bytes); invalid elements and bare values in the array are passed over. A
+// byte-order mark is skipped. Empty when the text holds no such array.
+Entries salvage_journal_text(std::string_view text);
+
 }  // namespace norvik::boost

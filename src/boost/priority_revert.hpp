@@ -1,8 +1,8 @@
 #pragma once
 // The undo of the CPU priority values the boost set.
 
-#include "boost/boost_revert.hpp"
 #include "boost/journal_entry.hpp"
+#include "boost/restore_warnings.hpp"
 
 #include <vector>
 

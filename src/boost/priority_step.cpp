@@ -33,14 +33,28 @@ bool key_exists(std::string_view subkey) {
     return info || info.error().code != win_error::file_not_found;
 }
 
-// CpuPriorityClass and the two keys as they are now; only reads.
-Ifeo current_priority(std::string_view exe) {
+bool is_missing(const platform::OsError& error) {
+    return error.code == platform::win_error::file_not_found || error.code == platform::win_error::path_not_found;
+}
+
+// CpuPriorityClass and the two keys as they are now; only reads. The value
+// counts as absent only when the system says it is missing; any other
+// failure gives its text, and the executable is left as it is.
+std::expected<Ifeo, std::string> current_priority(std::string_view exe) {
     using namespace platform;
     const std::string exe_key = std::string(IFEO_ROOT) + "\\" + std::string(exe);
     const std::string subkey = std::string(IFEO_ROOT) + "\\" + perf_options_key(exe);
     Ifeo entry{std::string(exe), std::nullopt, key_exists(exe_key), key_exists(subkey)};
-    if (const auto value = reg_read(Hive::local_machine, subkey, CPU_PRIORITY_VALUE)) {
+    const auto key = reg_open(Hive::local_machine, subkey, key_access::read);
+    if (!key) {
+        if (is_missing(key.error())) return entry;
+        return std::unexpected(std::string(exe) + ": " + key.error().text);
+    }
+    const auto value = reg_query(*key, CPU_PRIORITY_VALUE);
+    if (value) {
         entry.old = OldValue{value->type, value->data};
+    } else if (!is_missing(value.error())) {
+        return std::unexpected(std::string(exe) + ": " + value.error().text);
     }
     return entry;
 }
@@ -55,7 +69,9 @@ std::string ok_detail(const std::vector<std::string>& exes) {
 }
 
 // Sets CpuPriorityClass 3 for each entry in order; the entries changed so far
-// go to `changed`. The failure text when one could not be changed.
+// go to `changed`, and so does the one whose change failed (its key may have
+// been made, and its undo removes what it made). The failure text when one
+// could not be changed.
 std::optional<std::string> raise_priorities(const std::vector<Ifeo>& planned,
                                             std::vector<Ifeo>& changed) {
     using namespace platform;
@@ -63,13 +79,19 @@ std::optional<std::string> raise_priorities(const std::vector<Ifeo>& planned,
                                key_access::read | key_access::create_sub_key | key_access::set_value);
     if (!root) return open_failure_text(root.error());
     for (const Ifeo& entry : planned) {
+        changed.push_back(entry);
         const auto key = reg_create(*root, perf_options_key(entry.exe), key_access::all_access);
         if (!key) return entry.exe + ": " + key.error().text;
         const auto set = reg_set(*key, CPU_PRIORITY_VALUE, reg_dword(HIGH_PRIORITY_CLASS));
         if (!set) return entry.exe + ": " + set.error().text;
-        changed.push_back(entry);
     }
     return std::nullopt;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const std::string& line : lines) joined += (joined.empty() ? "" : "; ") + line;
+    return joined;
 }
 
 void append(JournalList& journal, std::size_t length, const std::vector<Ifeo>& entries) {
@@ -114,9 +136,18 @@ AppliedStep apply_priority_step(JournalList& journal) {
     const std::vector<std::string> exes = boost_executables();
 
     // The old values are read before the first journal write, so that the
-    // journal on disk restores them should the process end at any point.
+    // journal on disk restores them should the process end at any point. An
+    // executable whose old value cannot be read is not changed.
     std::vector<Ifeo> planned;
-    for (const std::string& exe : exes) planned.push_back(current_priority(exe));
+    std::vector<std::string> unread;
+    for (const std::string& exe : exes) {
+        auto entry = current_priority(exe);
+        if (entry) {
+            planned.push_back(std::move(*entry));
+        } else {
+            unread.push_back("cannot read the old value of " + entry.error());
+        }
+    }
 
     JournalCutBack cut_back(journal);
     const std::size_t length = cut_back.length();
@@ -134,6 +165,7 @@ AppliedStep apply_priority_step(JournalList& journal) {
 
     append(journal, length, planned);
     if (auto error = journal.write()) return step_failed(id, label, *error);
+    if (!unread.empty()) return step_failed(id, label, join_lines(unread));
     return step_ok(id, label, ok_detail(exes));
 }
 

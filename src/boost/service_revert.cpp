@@ -11,33 +11,33 @@ namespace norvik::boost {
 
 namespace {
 
-ServiceUndo kept(const Service& entry, const std::string& text) {
-    return {false, entry.name + ": " + text};
-}
+Undo kept(const Service& entry, const std::string& text) { return undo_kept(entry.name + ": " + text); }
 
-ServiceUndo start(const Service& entry) {
+// A service that is gone cannot be started again, now or later.
+Undo gone(const Service& entry, const std::string& out) { return {true, entry.name + ": " + one_line(out)}; }
+
+Undo start(const Service& entry) {
     const auto started = run_sc_answer("start", entry.name);
     if (!started) return kept(entry, started.error());
     const std::uint32_t code = started->exit_code;
-    if (code == 0 || code == SC_SERVICE_RUNNING) return {true, std::nullopt};
-    // A service that is gone cannot be started again, now or later.
-    if (code == SC_NO_SUCH_SERVICE) return {true, entry.name + ": " + one_line(started->out)};
+    if (code == 0 || code == SC_SERVICE_RUNNING) return undo_done();
+    if (code == SC_NO_SUCH_SERVICE) return gone(entry, started->out);
     return kept(entry, one_line(started->out));
 }
 
 }  // namespace
 
-ServiceUndo restore_service(const Service& entry, const BoostWaits& waits) {
-    if (!entry.was_running) return {true, std::nullopt};
+Undo restore_service(const Service& entry, const BoostWaits& waits) {
+    if (!entry.was_running) return undo_done();
     for (int check = 0;; ++check) {
         const auto query = run_sc_answer("query", entry.name);
         if (!query) return kept(entry, query.error());
         const auto state = parse_service_state_word(query->out);
         if (!state) {
-            if (query->exit_code == SC_NO_SUCH_SERVICE) return {true, entry.name + ": " + one_line(query->out)};
+            if (query->exit_code == SC_NO_SUCH_SERVICE) return gone(entry, query->out);
             return kept(entry, "cannot read its state: " + one_line(query->out));
         }
-        if (*state == "RUNNING" || *state == "START_PENDING") return {true, std::nullopt};
+        if (*state == "RUNNING" || *state == "START_PENDING") return undo_done();
         if (*state != "STOP_PENDING") return start(entry);
         if (check >= waits.service_settle_checks) return kept(entry, "still stopping");
         std::this_thread::sleep_for(waits.service_settle);

@@ -3,6 +3,7 @@
 
 #include "boost/boost_waits.hpp"
 #include "boost/journal_entry.hpp"
+#include "boost/undo.hpp"
 
 #include <optional>
 #include <string>
@@ -12,10 +13,6 @@ namespace norvik::boost {
 // The undo of a service the boost stopped: waits (bounded) while it is still
 // stopping, then starts it. Done when it runs or starts again, and when it no
 // longer exists (with a line); otherwise kept, with the failure line.
-struct ServiceUndo {
-    bool done = false;
-    std::optional<std::string> line;
-};
-ServiceUndo restore_service(const Service& entry, const BoostWaits& waits);
+Undo restore_service(const Service& entry, const BoostWaits& waits);
 
 }  // namespace norvik::boost

@@ -22,18 +22,20 @@ AppliedStep apply_service_step(JournalList& journal, std::string_view name,
     JournalCutBack cut_back(journal);
     journal.entries.push_back(Service{std::string(name), true});
     if (auto error = journal.write()) return step_failed(id, failed_label, *error);
-    auto fail = [&](std::string detail) {
-        return step_failed(id, failed_label, cut_back.cut_back_and_write(std::move(detail)));
-    };
+    // Once the stop has been asked for, the entry stays unless the service is
+    // seen running afterwards; its undo is safe to repeat.
+    cut_back.keep();
 
     const auto stopped = run_sc("stop", name);
-    if (!stopped) return fail(stopped.error());
+    if (!stopped) return step_failed(id, failed_label, stopped.error());
     std::this_thread::sleep_for(stop_wait);
     const auto after = run_sc("query", name);
-    if (!after) return fail(after.error());
+    if (!after) return step_failed(id, failed_label, after.error());
     const auto state = parse_service_state(*after);
-    if (state != "STOPPED" && state != "PENDING") return fail(std::string(ADMIN_REQUIRED));
-    cut_back.keep();
+    if (state == "RUNNING") {
+        return step_failed(id, failed_label, cut_back.cut_back_and_write(std::string(ADMIN_REQUIRED)));
+    }
+    if (state != "STOPPED" && state != "PENDING") return step_failed(id, failed_label, std::string(ADMIN_REQUIRED));
     return step_ok(id, "Paused " + std::string(name), "");
 }
 

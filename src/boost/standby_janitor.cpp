@@ -86,11 +86,11 @@ void standby_janitor(const BoostWaits& waits) {
     }
 }
 
-std::expected<void, std::string> start_janitor() {
+std::expected<void, std::string> start_janitor(const BoostWaits& waits) {
     stop_janitor();
     keep_running.exchange(true);
     try {
-        janitor_thread().thread = std::thread(standby_janitor, boost_waits());
+        janitor_thread().thread = std::thread(standby_janitor, waits);
     } catch (const std::system_error& error) {
         keep_running.exchange(false);
         return std::unexpected(std::string(error.what()));

@@ -31,9 +31,10 @@ void janitor_cycle();
 // janitor is told to stop.
 void standby_janitor(const BoostWaits& waits);
 
-// Marks the janitor running and starts the one janitor thread (an earlier
-// thread is stopped and joined first). The error text when no thread can be made.
-[[nodiscard]] std::expected<void, std::string> start_janitor();
+// Marks the janitor running and starts the one janitor thread with these
+// waits (an earlier thread is stopped and joined first). The error text when
+// no thread can be made.
+[[nodiscard]] std::expected<void, std::string> start_janitor(const BoostWaits& waits);
 // Tells the janitor to stop, wakes the thread from its wait and joins it.
 void stop_janitor();
 // True from start_janitor until stop_janitor (or a failed start).

@@ -85,11 +85,18 @@ std::optional<std::uint32_t> parse_hex_u32(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> parse_scheme_guid(std::string_view output) {
+    std::vector<std::string> guids = parse_guids(output);
+    if (guids.empty()) return std::nullopt;
+    return std::move(guids.front());
+}
+
+std::vector<std::string> parse_guids(std::string_view output) {
+    std::vector<std::string> guids;
     for (std::string_view token : split_space(output)) {
         const std::string_view stripped = strip_non_guid(token);
-        if (is_guid_shape(stripped)) return ascii_lower(stripped);
+        if (is_guid_shape(stripped)) guids.push_back(ascii_lower(stripped));
     }
-    return std::nullopt;
+    return guids;
 }
 
 std::optional<std::string> parse_service_state(std::string_view output) {
@@ -140,8 +147,8 @@ std::optional<std::uint32_t> parse_ac_setting_index(std::string_view output,
     return std::nullopt;
 }
 
-bool lists_setting(std::string_view output, std::string_view setting_guid) {
-    return ascii_lower(output).contains(ascii_lower(setting_guid));
+bool names_guid(std::string_view output, std::string_view guid) {
+    return ascii_lower(output).contains(ascii_lower(guid));
 }
 
 std::string one_line(std::string_view output) {
@@ -151,6 +158,23 @@ std::string one_line(std::string_view output) {
         line += word;
     }
     return line;
+}
+
+std::optional<std::uint32_t> parse_sc_failure_code(std::string_view output) {
+    constexpr std::string_view marker = " FAILED ";
+    for (std::size_t at = output.find(marker); at != std::string_view::npos; at = output.find(marker, at + 1)) {
+        std::string_view rest = output.substr(at + marker.size());
+        std::uint64_t code = 0;
+        std::size_t digits = 0;
+        while (digits < rest.size() && digits < 10 && std::isdigit(static_cast<unsigned char>(rest[digits])) != 0) {
+            code = code * 10 + static_cast<std::uint64_t>(rest[digits] - '0');
+            ++digits;
+        }
+        if (digits > 0 && digits < rest.size() && rest[digits] == ':' && code <= 0xFFFFFFFFu) {
+            return static_cast<std::uint32_t>(code);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace norvik::boost

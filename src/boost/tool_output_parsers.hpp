@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvik::boost {
 
@@ -14,6 +15,8 @@ std::string one_line(std::string_view output);
 // The first token that is a 36-character GUID once stripped of surrounding
 // non-hex characters, in lower case.
 [[nodiscard]] std::optional<std::string> parse_scheme_guid(std::string_view output);
+// Every such token, in order (`powercfg /list` names each scheme so).
+std::vector<std::string> parse_guids(std::string_view output);
 
 // "RUNNING", "STOPPED" or "PENDING" from the first deciding STATE line of
 // `sc query` output.
@@ -32,8 +35,12 @@ std::string one_line(std::string_view output);
 std::optional<std::uint32_t> parse_ac_setting_index(std::string_view output,
                                                     std::string_view setting_guid);
 
-// Whether `powercfg /query` output names the setting's GUID (either case):
-// a listing of a subgroup leaves hidden settings out.
-bool lists_setting(std::string_view output, std::string_view setting_guid);
+// Whether powercfg output names the GUID (either case): a `/query` listing of
+// a subgroup leaves hidden settings out, `/list` names every scheme.
+bool names_guid(std::string_view output, std::string_view guid);
+
+// The error number of sc's own failure line ("[SC] StartService FAILED 1056:"),
+// absent without one.
+std::optional<std::uint32_t> parse_sc_failure_code(std::string_view output);
 
 }  // namespace norvik::boost

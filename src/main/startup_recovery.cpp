@@ -6,10 +6,11 @@
 
 namespace norvik {
 
-void recover_at_startup() {
+std::vector<std::string> recover_at_startup() {
     const auto data_dir = app_data_dir();
-    boost::recover_journal(data_dir);
+    std::vector<std::string> warnings = boost::recover_journal(data_dir);
     setup::recover_ram_disk();
+    return warnings;
 }
 
 }  // namespace norvik

@@ -5,6 +5,7 @@
 //
 // Texts (registry names, program names, arguments, environment values) are UTF-8.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -44,6 +45,7 @@ inline constexpr std::uint32_t dir_not_empty = 145;
 inline constexpr std::uint32_t already_exists = 183;
 inline constexpr std::uint32_t no_more_items = 259;
 inline constexpr std::uint32_t key_deleted = 1018;
+inline constexpr std::uint32_t timeout = 1460;
 }  // namespace win_error
 
 // The system's message for a Windows error code, without the code suffix.
@@ -150,6 +152,17 @@ struct ToolRun {
 // their end. A bare name is searched in the machine's Path folders (with and
 // without ".exe"); every argument reaches the program as one argument.
 [[nodiscard]] Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args);
+
+// The overall time limit of a run_tool or run_tool_raw run. A tool still
+// running at the limit is ended (with what it started, where the system
+// allows), and the run fails with code 1460 (win_error::timeout) and
+// tool_timeout_error's text. The simulated machine's
+// {"faults": {"tool_time_limit_ms": N}} in machine.json shortens it for tests.
+inline constexpr std::chrono::milliseconds default_tool_time_limit{60000};
+OsError tool_timeout_error(std::string_view program, std::chrono::milliseconds limit);
+// run_tool with a limit of the caller's.
+[[nodiscard]] Result<ToolRun> run_tool_within(std::string_view program, std::span<const std::string> args,
+                                              std::chrono::milliseconds limit);
 
 // The read end of a child's standard output. Closed when destroyed.
 class OutputStream {
@@ -304,6 +317,23 @@ private:
 // Removes a file, or a link as itself (DeleteFileW / RemoveDirectoryW on a
 // junction); 2 when it is missing.
 [[nodiscard]] Result<void> remove_file(const std::filesystem::path& path);
+
+// The file a path leads to is read-only (FILE_ATTRIBUTE_READONLY; here a
+// readable file without any write bit, which stops root too). Links are followed;
+// false when nothing can be read there.
+bool is_read_only(const std::filesystem::path& path);
+
+// replace_file for a file that others own and link to: a link at `target` is
+// followed and the file it leads to is replaced (the link stays), and the
+// new file keeps the old one's attributes (the mode here; hidden, system,
+// archive and read-only on Windows). A read-only file is replaced too and
+// stays read-only: callers that must not write one ask is_read_only first.
+// A missing target is created as by replace_file.
+[[nodiscard]] Result<void> replace_keeping(const std::filesystem::path& target, std::string_view bytes);
+
+// Removes a folder only while it is empty (RemoveDirectoryW); 145 when it
+// holds anything; a link is not a folder and stays.
+[[nodiscard]] Result<void> remove_empty_folder(const std::filesystem::path& folder);
 
 // Renames a file or folder; fails when `to` exists (MoveFileExW without
 // flags).

@@ -81,29 +81,67 @@ std::string backup_file_name(const fs::path& path) {
     return std::string(digits) + "_" + platform::path_text(path.filename());
 }
 
+// An empty copy name is an older list's created file, without a record.
+std::optional<std::string> created_record(std::string_view copy) {
+    if (copy.empty()) return std::string{};
+    if (!copy.starts_with(created_prefix)) return std::nullopt;
+    return std::string(copy.substr(created_prefix.size()));
+}
+
+namespace {
+
+std::expected<void, std::string> write_copy(const fs::path& file, std::string_view bytes) {
+    if (auto written = platform::replace_file(file, bytes); !written) return std::unexpected(written.error().text);
+    return {};
+}
+
+// The file still holds what the program recorded writing there.
+bool holds_record(const fs::path& folder, const std::string& record, const std::string& bytes) {
+    const auto recorded = platform::read_file(folder / platform::to_path(record));
+    return recorded && *recorded == bytes;
+}
+
+}  // namespace
+
 std::expected<bool, std::string> backup_file(const fs::path& folder, const fs::path& path) {
     auto manifest = manifest_in(folder);
     if (!manifest) return failure_of(manifest);
     const std::string key = platform::path_text(path);
-    if (manifest->contains(key)) return false;
+    const auto listed = manifest->find(key);
+    const auto record = listed == manifest->end() ? std::nullopt : created_record(listed->second);
+    if (listed != manifest->end() && !record) return false;
+
+    auto bytes = platform::read_file(path);
+    if (!bytes) return std::unexpected(bytes.error().text);
+    if (record && holds_record(folder, *record, *bytes)) return false;
 
     const std::string copy_name = backup_file_name(path);
-    if (auto copied = platform::copy_file(path, folder / platform::to_path(copy_name)); !copied)
-        return std::unexpected(copied.error().text);
-
+    NORVIK_TRY(write_copy(folder / platform::to_path(copy_name), *bytes));
     (*manifest)[key] = copy_name;
-    if (auto written = write_manifest(folder, *manifest); !written)
-        return std::unexpected(written.error());
+    NORVIK_TRY(write_manifest(folder, *manifest));
     return true;
 }
 
-std::expected<void, std::string> note_created(const fs::path& folder, const fs::path& path) {
+std::expected<void, std::string> note_created(const fs::path& folder, const fs::path& path,
+                                              const std::vector<fs::path>& made_folders) {
     auto manifest = manifest_in(folder);
     if (!manifest) return failure_of(manifest);
     const std::string key = platform::path_text(path);
     if (manifest->contains(key)) return {};
-    (*manifest)[key] = std::string(created_entry);
+    (*manifest)[key] = std::string(created_prefix) + backup_file_name(path);
+    for (const fs::path& made : made_folders)
+        manifest->try_emplace(platform::path_text(made), created_folder_entry);
     return write_manifest(folder, *manifest);
+}
+
+std::expected<void, std::string> note_written(const fs::path& folder, const fs::path& path,
+                                              std::string_view bytes) {
+    const BackupManifest manifest = load_manifest(folder);
+    const auto listed = manifest.find(platform::path_text(path));
+    if (listed == manifest.end()) return {};
+    const auto record = created_record(listed->second);
+    if (!record) return {};
+    return write_copy(folder / platform::to_path(*record), bytes);
 }
 
 }  // namespace norvik::setup

@@ -32,9 +32,10 @@ inline std::filesystem::path cache_folder(const std::filesystem::path& app_dir,
 }
 
 // The folder whose entries a row measures and cleans: the row's folder;
-// for the server cache moved to the RAM disk, the folder its junction points
-// to. None when any other row's folder is itself a link (it is never entered)
-// or the server cache's link cannot be resolved.
+// for the server cache moved to the RAM disk, the RAM disk's cache folder
+// at the letter the settings record, when its junction leads there. None
+// when any other row's folder is itself a link, or the server cache's link
+// leads anywhere else (it is never entered).
 std::optional<std::filesystem::path> cache_contents_folder(const std::filesystem::path& app_dir,
                                                            const CacheCategory& category);
 

@@ -1,6 +1,6 @@
 // clean_cache: empties the chosen safe cache folders; the folders stay. A
 // row whose folder is a link is left alone, but for the server cache's
-// junction onto the RAM disk, which is emptied through.
+// junction onto the recorded RAM disk, whose cache folder is emptied.
 #include "setup/clean_cache.hpp"
 
 #include "common/game_paths.hpp"

@@ -16,10 +16,15 @@ std::expected<std::string, std::string> read_file_utf8(const std::filesystem::pa
 
 std::expected<void, std::string> write_file_bytes(const std::filesystem::path& path,
                                                   std::string_view bytes) {
-    auto file = platform::WritableFile::create(path);
-    if (!file) return std::unexpected(file.error().text);
-    if (auto written = file->write(bytes); !written) return std::unexpected(written.error().text);
+    if (auto written = platform::replace_keeping(path, bytes); !written)
+        return std::unexpected(written.error().text);
     return {};
+}
+
+std::expected<void, std::string> refuse_read_only(std::string_view name, const std::filesystem::path& path) {
+    if (!platform::is_read_only(path)) return {};
+    return std::unexpected(std::string(name) + " is read-only (" + platform::path_text(path) +
+                           "): nothing was changed");
 }
 
 }  // namespace norvik::setup

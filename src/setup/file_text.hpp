@@ -1,6 +1,6 @@
 #pragma once
-// Whole-file text reads and in-place writes with operating-system error texts
-// (the bytes themselves are platform::read_file).
+// Whole-file text reads and whole-file replaces of the game's files, with
+// operating-system error texts (the bytes themselves are platform::read_file).
 
 #include <expected>
 #include <filesystem>
@@ -14,10 +14,13 @@ inline constexpr std::string_view invalid_utf8_text = "stream did not contain va
 // The file's bytes when they are valid UTF-8; else invalid_utf8_text or the
 // operating-system error text.
 [[nodiscard]] std::expected<std::string, std::string> read_file_utf8(const std::filesystem::path& path);
-// Creates the file or replaces its content in place: the game's own files
-// keep their identity (links to them, their attributes), as the game and
-// FiveM rewrite them the same way.
+// Creates the file or replaces it whole (a kill leaves the old bytes or the
+// new ones): a link to it stays a link and the file keeps its attributes.
 [[nodiscard]] std::expected<void, std::string> write_file_bytes(const std::filesystem::path& path,
                                                   std::string_view bytes);
+// "<name> is read-only (<path>): nothing was changed" when the file is
+// read-only; nothing otherwise.
+[[nodiscard]] std::expected<void, std::string> refuse_read_only(std::string_view name,
+                                                  const std::filesystem::path& path);
 
 }  // namespace norvik::setup

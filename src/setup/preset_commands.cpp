@@ -1,5 +1,6 @@
 // apply_preset and apply_auto_budget: write graphics values into the game's
-// settings file and fivem.cfg, backing each file up before its first rewrite.
+// settings file and fivem.cfg, backing each file up before its first rewrite,
+// under the setup lock.
 #include "setup/preset_commands.hpp"
 
 #include "common/game_paths.hpp"
@@ -12,9 +13,11 @@
 #include "setup/game_probe.hpp"
 #include "setup/graphics_presets.hpp"
 #include "setup/gtaxml/xml_setting.hpp"
+#include "setup/setup_lock.hpp"
 
 #include <algorithm>
 #include <system_error>
+#include <vector>
 
 namespace norvik::setup {
 
@@ -54,17 +57,24 @@ Step apply_xml_settings(const fs::path& file, std::span<const Setting> settings,
     if (!text) return std::unexpected("settings.xml: " + text.error());
     NORVIK_TRY(note_backup(folder, file, report));
 
-    for (const Setting& setting : settings) {
-        auto edit = gtaxml::xml_set_setting(*text, setting.first, setting.second);
-        if (edit.changed) report.changed.push_back(assignment("settings", setting));
-        *text = std::move(edit.text);
-    }
-    if (auto written = write_file_bytes(file, *text); !written)
+    const gtaxml::XmlEdits edits = gtaxml::xml_set_settings(*text, settings);
+    for (std::size_t i = 0; i < settings.size(); ++i)
+        if (edits.changed[i]) report.changed.push_back(assignment("settings", settings[i]));
+    if (auto written = write_file_bytes(file, edits.text); !written)
         return std::unexpected("settings.xml write: " + written.error());
     return {};
 }
 
 bool nothing_at(const fs::path& path) { return platform::entry_kind(path) == platform::PathKind::none; }
+
+// The folders that creating the file's folder makes, deepest first.
+std::vector<fs::path> missing_folders(const fs::path& file) {
+    std::vector<fs::path> missing;
+    for (fs::path folder = file.parent_path(); folder.has_relative_path() && nothing_at(folder);
+         folder = folder.parent_path())
+        missing.push_back(folder);
+    return missing;
+}
 
 // Without a CitizenFX folder (no APPDATA) the file has no place: skipped.
 Step apply_cfg_convars(const fs::path& file, std::span<const Setting> convars,
@@ -77,8 +87,8 @@ Step apply_cfg_convars(const fs::path& file, std::span<const Setting> convars,
         text = std::move(*read);
         NORVIK_TRY(note_backup(folder, file, report));
     } else if (nothing_at(file)) {
-        // The restore removes what the program created.
-        NORVIK_TRY(note_created(folder, file));
+        // The restore removes what the program created while it is unchanged.
+        NORVIK_TRY(note_created(folder, file, missing_folders(file)));
     }
 
     for (const Setting& convar : convars) {
@@ -87,8 +97,16 @@ Step apply_cfg_convars(const fs::path& file, std::span<const Setting> convars,
         report.changed.push_back(assignment("convar", convar));
     }
     (void)platform::create_folders(file.parent_path());
+    NORVIK_TRY(note_written(folder, file, text));
     if (auto written = write_file_bytes(file, text); !written)
         return std::unexpected("fivem.cfg write: " + written.error());
+    return {};
+}
+
+// A read-only file is the player's choice: no file is changed then.
+Step refuse_read_only_files(const GamePaths& paths, bool settings_too) {
+    if (settings_too && paths.settings_xml) NORVIK_TRY(refuse_read_only("settings.xml", *paths.settings_xml));
+    if (!paths.fivem_cfg.empty()) NORVIK_TRY(refuse_read_only("fivem.cfg", paths.fivem_cfg));
     return {};
 }
 
@@ -110,8 +128,11 @@ std::vector<Setting> vram_budget_convars(std::uint64_t vram_mb) {
 CommandResult apply_preset(const std::string& id) {
     const GraphicsPreset* preset = find_preset(id);
     if (preset == nullptr) return command_failed("Unknown preset");
+    const auto lock = setup_lock();
+    if (!lock) return command_failed(lock.error());
 
     const GamePaths paths = discover_game_paths();
+    if (auto writable = refuse_read_only_files(paths, true); !writable) return command_failed(writable.error());
     const fs::path folder = backup_dir();
     PresetReport report;
     if (paths.settings_xml) {
@@ -129,8 +150,11 @@ CommandResult apply_auto_budget() {
     const auto vram_mb = detect_vram_mb();
     if (!vram_mb) return command_failed("Could not read GPU VRAM");
     const std::vector<Setting> convars = vram_budget_convars(*vram_mb);
+    const auto lock = setup_lock();
+    if (!lock) return command_failed(lock.error());
 
     const GamePaths paths = discover_game_paths();
+    if (auto writable = refuse_read_only_files(paths, false); !writable) return command_failed(writable.error());
     PresetReport report;
     if (auto done = apply_cfg_convars(paths.fivem_cfg, convars, backup_dir(), report); !done)
         return command_failed(done.error());

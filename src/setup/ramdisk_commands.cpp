@@ -1,5 +1,6 @@
 // ramdisk_status, ramdisk_enable, ramdisk_disable and the start-up step that
-// re-creates a RAM disk that went away (it does not survive a reboot).
+// re-creates a RAM disk that went away (it does not survive a reboot). Each
+// holds the setup lock, so two of them never attach two disks.
 #include "setup/ramdisk_commands.hpp"
 
 #include "common/game_paths.hpp"
@@ -10,6 +11,7 @@
 #include "setup/file_text.hpp"
 #include "setup/junction_line.hpp"
 #include "setup/ram_disk.hpp"
+#include "setup/setup_lock.hpp"
 
 #include <system_error>
 
@@ -67,6 +69,8 @@ bool points_at(const fs::path& link, const fs::path& folder) {
 }  // namespace
 
 CommandResult ramdisk_status() {
+    const auto lock = setup_lock();
+    if (!lock) return command_failed(lock.error());
     const GamePaths paths = discover_game_paths();
     const bool linked = paths.fivem_app_dir && platform::is_link(server_cache_path(*paths.fivem_app_dir));
     const auto letter = session_get("ramdisk_letter");
@@ -81,6 +85,8 @@ CommandResult ramdisk_status() {
 }
 
 CommandResult ramdisk_enable() {
+    const auto lock = setup_lock();
+    if (!lock) return command_failed(lock.error());
     const GamePaths paths = discover_game_paths();
     if (!paths.fivem_app_dir) return command_failed("FiveM install not found");
     if (!imdisk_installed()) return command_failed("ImDisk is not installed");
@@ -110,6 +116,8 @@ CommandResult ramdisk_enable() {
 }
 
 CommandResult ramdisk_disable() {
+    const auto lock = setup_lock();
+    if (!lock) return command_failed(lock.error());
     const GamePaths paths = discover_game_paths();
     if (paths.fivem_app_dir) {
         const fs::path server_cache = server_cache_path(*paths.fivem_app_dir);
@@ -126,7 +134,8 @@ CommandResult ramdisk_disable() {
 }
 
 void recover_ram_disk() {
-    if (!ramdisk_flag_on()) return;
+    const auto lock = setup_lock();
+    if (!lock || !ramdisk_flag_on()) return;
     const auto stored = session_get("ramdisk_letter");
     if (!stored || stored->empty()) return;
     const std::string letter = first_character(*stored);

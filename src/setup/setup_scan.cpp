@@ -2,7 +2,6 @@
 #include "setup/setup_scan.hpp"
 
 #include "common/game_paths.hpp"
-#include "common/registry_values.hpp"
 #include "common/session_store.hpp"
 #include "platform/platform.hpp"
 #include "setup/cache_categories.hpp"
@@ -18,34 +17,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using platform::Hive;
-
 Json optional_json(const std::optional<std::string>& text) {
     return text ? Json(*text) : Json(nullptr);
 }
 
-// true / false by the test, null when the value cannot be read.
-Json number_state(Hive hive, std::string_view key, std::string_view name,
-                  std::uint32_t on_value) {
-    const auto value = reg_read(hive, key, name);
-    const auto number = value ? reg_number(*value) : std::nullopt;
-    if (!number) return nullptr;
-    return *number == on_value;
-}
-
-Json gpu_preference_state(const std::string& fivem_exe) {
-    const auto value = reg_read(Hive::current_user, gpu_preferences_key, fivem_exe);
-    const auto text = value ? reg_text(*value) : std::nullopt;
-    if (!text) return nullptr;
-    return text->find("GpuPreference=2") != std::string::npos;
-}
-
-Json tweak_entry(const WindowsTweak& tweak, Json on, bool available) {
+Json tweak_entry(const WindowsTweak& tweak, const TweakState& state) {
     Json entry = Json::object();
     entry["id"] = tweak.id;
     entry["label"] = tweak.label;
-    entry["on"] = std::move(on);
-    entry["available"] = available;
+    entry["on"] = state.on;
+    entry["available"] = state.available;
     return entry;
 }
 
@@ -69,18 +50,7 @@ Json cache_entries(const GamePaths& paths) {
 Json tweak_entries(const GamePaths& paths) {
     const auto fivem_exe = find_fivem_exe(paths);
     Json tweaks = Json::array();
-    tweaks.push_back(tweak_entry(
-        WINDOWS_TWEAKS[0], number_state(Hive::current_user, game_config_store_key, game_dvr_value, 0),
-        true));
-    tweaks.push_back(tweak_entry(
-        WINDOWS_TWEAKS[1], number_state(Hive::current_user, game_bar_key, game_mode_value, 1), true));
-    tweaks.push_back(fivem_exe
-                         ? tweak_entry(WINDOWS_TWEAKS[2], gpu_preference_state(*fivem_exe), true)
-                         : tweak_entry(WINDOWS_TWEAKS[2], nullptr, false));
-    tweaks.push_back(tweak_entry(
-        WINDOWS_TWEAKS[3],
-        number_state(Hive::local_machine, graphics_drivers_key, hardware_scheduling_value, 2),
-        false));
+    for (const WindowsTweak& tweak : windows_tweaks()) tweaks.push_back(tweak_entry(tweak, tweak.read(fivem_exe)));
     return tweaks;
 }
 

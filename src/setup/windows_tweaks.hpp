@@ -1,22 +1,34 @@
 #pragma once
-// The persistent Windows tweaks the scan reports, in their listed order.
+// The persistent Windows tweaks: one table that both the scan and set_tweak
+// run from, and the registry places they use.
+
+#include "common/command_result.hpp"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace norvik::setup {
 
+// What the scan shows of a tweak: on (true, false, or null when it cannot be
+// read) and whether the page may switch it.
+struct TweakState {
+    Json on;
+    bool available = true;
+};
+
 struct WindowsTweak {
     std::string_view id;
     std::string_view label;
+    // The tweak's state; `fivem_exe` is FiveM.exe's path text, when found.
+    TweakState (*read)(const std::optional<std::string>& fivem_exe);
+    // Switches it; null for a tweak that is shown only.
+    CommandResult (*write)(bool on);
 };
 
-inline constexpr std::array<WindowsTweak, 4> WINDOWS_TWEAKS{{
-    {"game_dvr_off", "Game DVR off"},
-    {"game_mode", "Windows Game Mode"},
-    {"gpu_high_perf", "High-performance GPU for FiveM"},
-    {"hags", "Hardware GPU scheduling (info)"},
-}};
+// The rows, in the order the scan lists them.
+const std::array<WindowsTweak, 4>& windows_tweaks();
 
 inline constexpr std::string_view game_config_store_key = "System\\GameConfigStore";
 inline constexpr std::string_view game_dvr_value = "GameDVR_Enabled";

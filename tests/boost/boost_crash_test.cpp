@@ -29,10 +29,6 @@ std::unique_ptr<test::TestMachine> crash_machine() {
     return machine;
 }
 
-void set_faults(const test::TestMachine& machine, const json& faults) {
-    machine.machine().update("machine.json", [&](json& settings) { settings["faults"] = faults; });
-}
-
 struct KillPoint {
     std::uint64_t run;
     const char* when;

@@ -94,6 +94,10 @@ json journal_json(const test::TestMachine& machine) {
     return json::parse(test::read_file(path), nullptr, false);
 }
 
+void set_faults(const test::TestMachine& machine, const json& faults) {
+    machine.machine().update("machine.json", [&](json& settings) { settings["faults"] = faults; });
+}
+
 json ok_json(const std::string& line) {
     if (!line.starts_with("ok ")) {
         ADD_FAILURE() << "not an ok answer: " << line;

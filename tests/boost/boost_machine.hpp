@@ -39,6 +39,9 @@ void set_priority_value(const test::TestMachine& machine, const std::string& exe
 // The entries of journal.json as JSON; null when there is no file.
 nlohmann::json journal_json(const test::TestMachine& machine);
 
+// Replaces the "faults" object of machine.json.
+void set_faults(const test::TestMachine& machine, const nlohmann::json& faults);
+
 // The JSON of an "ok ..." line; fails the test for anything else.
 nlohmann::json ok_json(const std::string& line);
 

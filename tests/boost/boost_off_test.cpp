@@ -13,6 +13,7 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 const std::string not_found = "The system cannot find the file specified. (os error 2)";
+const std::string kept_not_found = ", kept for the next try: " + not_found;
 
 void write_journal(const test::TestMachine& machine, const std::string& text) {
     test::write_file(machine.data_dir() / "journal.json", text);
@@ -63,8 +64,10 @@ TEST(BoostOff, KeepsTheUndosWhoseToolsAreGoneForTheNextStart) {
         fs::rename(machine.machine().system32() / tool, saved / tool);
     }
     EXPECT_EQ(machine.invoke({"boost_off", "{}", "boost_status", "{}"}).at(0),
-              "ok " + json::array({"power plan: " + not_found, "wuauserv: " + not_found,
-                                   "BITS: " + not_found, "core parking: " + not_found})
+              "ok " + json::array({"power plan: not yet back to " + std::string(balanced_guid) + kept_not_found,
+                                   "wuauserv: " + not_found, "BITS: " + not_found,
+                                   "core parking: minimum of 100 % not yet restored" + kept_not_found +
+                                       "; setting not yet hidden again" + kept_not_found})
                           .dump());
     // The priority undo needs no tool and happened; the rest stays journaled
     // and the boost still counts as on.
@@ -246,7 +249,9 @@ TEST(BoostOff, WarnsForEveryUndoWhoseToolCannotStart) {
         {"powercfg missing", true, {"powercfg.exe"},
          R"([{"kind":"PowerPlan","old_guid":"g"},{"kind":"CoreParking","old_min_percent":50},)"
          R"({"kind":"CoreParking","old_min_percent":null},{"kind":"PowerPlan","old_guid":"h"}])",
-         {"power plan: " + not_found, "core parking: " + not_found, "power plan: " + not_found}, 3, {0, 1, 3}},
+         {"power plan: not yet back to g" + kept_not_found, "core parking: minimum of 50 % not yet restored" + kept_not_found,
+          "power plan: not yet back to h" + kept_not_found},
+         3, {0, 1, 3}},
         {"sc missing", true, {"sc.exe"},
          R"([{"kind":"Service","name":"wuauserv","was_running":true},{"kind":"Service","name":"BITS","was_running":false},)"
          R"({"kind":"Service","name":"BITS","was_running":true}])",
@@ -269,14 +274,6 @@ TEST(BoostOff, WarnsForEveryUndoWhoseToolCannotStart) {
         EXPECT_EQ(parse_journal_text(test::read_file(machine.data_dir() / "journal.json")), parse_journal_text(kept.dump()))
             << c.case_name;
     }
-}
-
-TEST(BoostOff, ADamagedOrMissingJournalAnswersNoLinesAndIsDeleted) {
-    test::TestMachine machine({"--demo", "--admin"});
-    write_journal(machine, R"([{"kind":"PowerPlan"}])");
-    EXPECT_EQ(machine.invoke({"boost_off", "{}", "boost_off", "{}"}), (std::vector<std::string>{"ok []", "ok []"}));
-    EXPECT_FALSE(fs::exists(machine.data_dir() / "journal.json"));
-    EXPECT_EQ(machine.machine().counter("tool_runs"), 0u);
 }
 
 }  // namespace

@@ -169,8 +169,7 @@ TEST(BoostOn, MissingToolsFailTheirStepsWithTheSystemsText) {
 
 TEST(BoostOn, AJournalThatCannotBeWrittenStopsEveryLastingChange) {
     test::TestMachine machine({"--demo", "--admin"});
-    // A folder in place of journal.json reads as no journal and cannot be replaced.
-    std::filesystem::create_directories(machine.data_dir() / "journal.json" / "in-the-way");
+    machine.winsim({"set", "faults", R"({"refuse":{"replace_file":["journal.json"]}})"});
     const json before = boost_snapshot(machine);
     const auto lines = machine.invoke({"boost_on", "{}"});
     ASSERT_EQ(lines.size(), 1u);

@@ -145,14 +145,12 @@ TEST(SetupHook, RevertsAJournalLeftByAnEarlierRunBeforeTheFirstCommand) {
     EXPECT_FALSE(fs::exists(machine.data_dir() / "journal.json"));
 }
 
-TEST(SetupHook, LeavesAnEmptyOrUnreadableJournalAlone) {
-    for (const char* text : {"[]", "{", R"([{"kind":"Ifeo"}])"}) {
-        test::TestMachine machine({"--demo", "--admin"});
-        test::write_file(machine.data_dir() / "journal.json", text);
-        EXPECT_EQ(machine.invoke({"--setup-hook"}), std::vector<std::string>{});
-        EXPECT_EQ(test::read_file(machine.data_dir() / "journal.json"), text);
-        EXPECT_EQ(machine.machine().counter("tool_runs"), 0u) << text;
-    }
+TEST(SetupHook, LeavesAJournalWithoutEntriesAlone) {
+    test::TestMachine machine({"--demo", "--admin"});
+    test::write_file(machine.data_dir() / "journal.json", " [] ");
+    EXPECT_EQ(machine.invoke({"--setup-hook", "boost_status", "{}"}), std::vector<std::string>{idle_status});
+    EXPECT_EQ(test::read_file(machine.data_dir() / "journal.json"), " [] ");
+    EXPECT_EQ(machine.machine().counter("tool_runs"), 1u);  // boost_status's tasklist
 }
 
 }  // namespace

@@ -21,14 +21,13 @@ using nlohmann::json;
 constexpr std::uint64_t mib = 1024 * 1024;
 constexpr std::uint64_t gib = 1024 * mib;
 
-// Short waits for the whole test, the defaults again afterwards.
-class ShortWaits {
+// Stops the janitor at the end of a test, whatever it asserted.
+class StopsJanitor {
 public:
-    explicit ShortWaits(BoostWaits waits) { set_boost_waits(waits); }
-    ~ShortWaits() {
-        stop_janitor();
-        set_boost_waits({});
-    }
+    StopsJanitor() = default;
+    StopsJanitor(const StopsJanitor&) = delete;
+    StopsJanitor& operator=(const StopsJanitor&) = delete;
+    ~StopsJanitor() { stop_janitor(); }
 };
 
 void set_memory(const test::TestMachine& machine, std::uint64_t total, std::uint64_t avail) {
@@ -91,7 +90,7 @@ TEST(Timer, HoldsAtMostOneRequest) {
     EXPECT_EQ(counts(), Counts(1, 1));
     raise_timer();
     EXPECT_EQ(counts(), Counts(2, 1));
-    EXPECT_TRUE(restore_journal({}, boost_waits()).warnings.empty());  // every revert releases it
+    EXPECT_TRUE(restore_journal({}, {}).warnings.empty());  // every revert releases it
     EXPECT_EQ(counts(), Counts(2, 2));
     EXPECT_FALSE(timer_raised());
 }
@@ -99,8 +98,8 @@ TEST(Timer, HoldsAtMostOneRequest) {
 TEST(Janitor, CyclesPurgeWhileMemoryIsTightAndStopOnTheFlag) {
     test::TestMachine machine({"--demo", "--admin"});
     set_memory(machine, 16 * gib, 1 * gib);
-    ShortWaits waits({.janitor_slice = 1ms, .janitor_slices = 3});
-    ASSERT_TRUE(start_janitor());
+    StopsJanitor stops;
+    ASSERT_TRUE(start_janitor({.janitor_slice = 1ms, .janitor_slices = 3}));
     ASSERT_TRUE(wait_for_counter(machine, "standby_purges", 3));
     stop_janitor();
     EXPECT_FALSE(janitor_running());
@@ -129,8 +128,8 @@ TEST(Janitor, SkipsThePurgeWhenItIsNotDueOrCannotBeDone) {
 TEST(Janitor, GoesOnWithoutThePrivilegeOfAnAdministrator) {
     test::TestMachine user;  // the sim counts only purges that take effect
     set_memory(user, 16 * gib, 1 * gib);
-    ShortWaits waits({.janitor_slice = 1ms, .janitor_slices = 1});
-    ASSERT_TRUE(start_janitor());
+    StopsJanitor stops;
+    ASSERT_TRUE(start_janitor({.janitor_slice = 1ms, .janitor_slices = 1}));
     user.winsim({"set", "admin", "true"});  // from now on the same loop's purges count
     EXPECT_TRUE(wait_for_counter(user, "standby_purges", 1));
 }
@@ -147,8 +146,8 @@ TEST(Janitor, AThreadWhoseFlagIsClearEndsAtOnce) {
 TEST(Janitor, StopEndsTheWaitWithinOneSlice) {
     test::TestMachine machine({"--demo", "--admin"});
     set_memory(machine, 16 * gib, 1 * gib);
-    ShortWaits waits({});  // 40 slices of 500 ms
-    ASSERT_TRUE(start_janitor());
+    StopsJanitor stops;
+    ASSERT_TRUE(start_janitor({}));  // 40 slices of 500 ms
     ASSERT_TRUE(wait_for_counter(machine, "standby_purges", 1));  // now in its wait
     auto stopped = std::async(std::launch::async, [] { stop_janitor(); });
     EXPECT_EQ(stopped.wait_for(500ms), std::future_status::ready);
@@ -156,14 +155,14 @@ TEST(Janitor, StopEndsTheWaitWithinOneSlice) {
 
 TEST(Janitor, ARevertAndANewBoostLeaveOneThread) {
     test::TestMachine machine;
-    ShortWaits waits({});
+    StopsJanitor stops;
     const std::size_t before = thread_count();
-    ASSERT_TRUE(start_janitor());
+    ASSERT_TRUE(start_janitor({}));
     EXPECT_EQ(thread_count(), before + 1);
-    (void)restore_journal({}, boost_waits());  // boost_off's revert
-    ASSERT_TRUE(start_janitor());  // the next boost_on at once
+    (void)restore_journal({}, {});  // boost_off's revert
+    ASSERT_TRUE(start_janitor({}));  // the next boost_on at once
     EXPECT_EQ(thread_count(), before + 1);
-    ASSERT_TRUE(start_janitor());
+    ASSERT_TRUE(start_janitor({}));
     EXPECT_EQ(thread_count(), before + 1);
     stop_janitor();
     EXPECT_EQ(thread_count(), before);

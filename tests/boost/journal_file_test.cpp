@@ -70,12 +70,34 @@ TEST(JournalFile, UnusableFilesLoadAsEmpty) {
     EXPECT_TRUE(journal_load(temp.path()).empty());  // unreadable: a folder
 }
 
+TEST(JournalFile, ReadTellsAMissingJournalFromADamagedOne) {
+    TempDir temp;
+    const JournalRead missing = journal_read(temp.path() / "no such folder");
+    EXPECT_FALSE(missing.damaged);
+    EXPECT_FALSE(missing.boost_stands());
+    write_file(temp.path() / "journal.json", "[]");
+    EXPECT_FALSE(journal_read(temp.path()).boost_stands());  // no entries, no boost
+
+    write_file(temp.path() / "journal.json", "[{\"kind\":\"PowerPlan\",\"old_guid\":\"g\"}");
+    const JournalRead cut = journal_read(temp.path());
+    EXPECT_TRUE(cut.damaged);
+    EXPECT_TRUE(cut.boost_stands());
+    EXPECT_EQ(cut.damaged_text, "[{\"kind\":\"PowerPlan\",\"old_guid\":\"g\"}");
+
+    fs::remove(temp.path() / "journal.json");
+    fs::create_directories(temp.path() / "journal.json");
+    const JournalRead unreadable = journal_read(temp.path());
+    EXPECT_TRUE(unreadable.damaged);
+    EXPECT_FALSE(unreadable.damaged_text);
+    EXPECT_NE(unreadable.read_error.find(" (os error "), std::string::npos) << unreadable.read_error;
+}
+
 TEST(JournalFile, ClearDeletesOnlyTheJournal) {
     TempDir temp;
-    journal_clear(temp.path());  // nothing there: no complaint
+    EXPECT_TRUE(journal_clear(temp.path()));  // nothing there: no complaint
     ASSERT_TRUE(journal_write(temp.path(), two_entries));
     write_file(temp.path() / "journal.tmp", "left over");
-    journal_clear(temp.path());
+    EXPECT_TRUE(journal_clear(temp.path()));
     EXPECT_FALSE(fs::exists(temp.path() / "journal.json"));
     EXPECT_EQ(read_file(temp.path() / "journal.tmp"), "left over");
 }

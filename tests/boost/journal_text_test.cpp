@@ -186,5 +186,29 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"element_number", "[1]", invalid}),
     [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 
+TEST(SalvageJournalText, KeepsTheValidElementsUpToTheFirstBreak) {
+    const std::string plan = R"({"kind":"PowerPlan","old_guid":"g"})";
+    const std::string service = R"({"kind":"Service","name":"BITS","was_running":true})";
+    const Entries both{PowerPlan{"g"}, Service{"BITS", true}};
+    const struct {
+        const char* case_name;
+        std::string text;
+        Entries expected;
+    } cases[] = {
+        {"cut after the last element", "[" + plan + "," + service, both},
+        {"cut inside the last element", "[" + plan + "," + service.substr(0, 20), {PowerPlan{"g"}}},
+        {"an invalid element between", "[" + plan + R"(,{"kind":"Ifeo","exe":5},)" + service + "]", both},
+        {"a bare value between", "[" + plan + ",7," + service + "]", both},
+        {"a byte-order mark", "\xEF\xBB\xBF[" + plan + "]", {PowerPlan{"g"}}},
+        {"stray bytes after the array", "[" + plan + "]x", {PowerPlan{"g"}}},
+        {"stray bytes inside", "[" + plan + ",@" + service + "]", {PowerPlan{"g"}}},
+        {"no array", plan, {}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(salvage_journal_text(c.text), c.expected) << c.case_name;
+    }
+}
+
 }  // namespace
 }  // namespace norvik::boost

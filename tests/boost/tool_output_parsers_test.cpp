@@ -1,3 +1,4 @@
+#include "boost/tool_adapters.hpp"
 #include "boost/tool_output_parsers.hpp"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,32 @@ TEST(OneLine, JoinsTheWordsOfAToolAnswer) {
     EXPECT_EQ(one_line("[SC] StartService FAILED 5:\r\n\r\nAccess is denied.\r\n\r\n"),
               "[SC] StartService FAILED 5: Access is denied.");
     EXPECT_EQ(one_line(" \r\n"), "");
+}
+
+TEST(ScErrorCode, TakesScsOwnLineWhereTheExitStatusHoldsOnlyItsLowByte) {
+    const std::string gone = "[SC] EnumQueryServicesStatus:OpenService FAILED 1060:\r\n\r\nThe specified service "
+                             "does not exist as an installed service.\r\n";
+    const std::string running = "[SC] StartService FAILED 1056:\r\n\r\nAn instance of the service is already running.";
+    const struct {
+        std::uint32_t exit_code;
+        std::string out;
+        std::uint32_t expected;
+    } cases[] = {
+        {36, gone, 1060},      // 1060 as 8 bits
+        {1060, gone, 1060},    // a full exit status
+        {32, running, 1056},
+        {5, "[SC] OpenService FAILED 5:\r\n\r\nAccess is denied.", 5},
+        {36, "no failure line", 36},
+        {7, gone, 7},          // a status that is not the line's code wins
+        {0, gone, 0},
+        {36, "FAILED 1060 without the colon", 36},
+        {36, "[SC] X FAILED 99999999999:", 36},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sc_error_code(c.exit_code, c.out), c.expected) << c.exit_code << " " << c.out;
+    }
+    EXPECT_EQ(parse_sc_failure_code("[SC] StartService FAILED 1056:"), 1056u);
+    EXPECT_EQ(parse_sc_failure_code("SERVICE_NAME: BITS"), std::nullopt);
 }
 
 }  // namespace

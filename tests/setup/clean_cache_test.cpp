@@ -97,6 +97,26 @@ TEST(CleanCache, ServerCacheOnTheRamDiskIsEmptiedThroughItsJunction) {
     EXPECT_TRUE(fs::is_empty(machine.machine().drive('R') / "NorvikCache"));
 }
 
+// The server cache is followed only to the recorded RAM disk's cache folder.
+TEST(CleanCache, ServerCacheLinkedAnywhereElseIsLeftAsItIs) {
+    TestMachine machine;
+    const fs::path server_cache = test::demo_paths(machine).app_dir / "data" / "server-cache";
+    ASSERT_EQ(test::invoke_one(machine, "ramdisk_enable").line, "ok null");
+    const fs::path other_disk = machine.machine().drive('Q') / "NorvikCache";
+    const fs::path ordinary = machine.root() / "ordinary";
+    for (const fs::path& target : {ordinary, other_disk}) {
+        SCOPED_TRACE(target.string());
+        for (int i = 0; i < 101; ++i) write_file(target / ("file" + std::to_string(i)), "mine");
+        fs::remove(server_cache);
+        fs::create_directory_symlink(target, server_cache);
+
+        EXPECT_EQ(test::invoke_one(machine, "clean_cache", "{\"ids\":[\"server_cache\"]}").line,
+                  "ok {\"freed_bytes\":0,\"cleaned\":[]}");
+        EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 101);
+        EXPECT_EQ(test::invoke_one(machine, "setup_scan").value["caches"][0]["bytes"], 0);
+    }
+}
+
 TEST(CleanCache, LinkedCacheFolderIsLeftAsItIs) {
     TestMachine machine;
     const fs::path app = test::demo_paths(machine).app_dir;

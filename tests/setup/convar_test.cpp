@@ -44,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"all_outer_quotes_removed", "seta \"a\" \"\"\"9\"\"  \n", "a", "9"},
         GetCase{"first_of_two_lines", "seta \"a\" \"1\"\nseta \"a\" \"2\"\n", "a", "1"},
         GetCase{"byte_order_mark_is_not_white_space", "\xEF\xBB\xBFseta \"a\" \"1\"\n", "a", std::nullopt},
-        GetCase{"trailing_cr_run_kept_but_trimmed", "seta \"a\" \"3\"\r\r\n", "a", "3"}),
+        GetCase{"trailing_cr_run_kept_but_trimmed", "seta \"a\" \"3\"\r\r\n", "a", "3"},
+        GetCase{"cr_only_lines", "seta \"x\" \"0\"\rseta \"a\" \"4\"\rbind k \"say\"\r", "a", "4"},
+        GetCase{"line_ends_at_a_lone_cr", "seta \"a\" \"1\"\rbind k \"say\"", "a", "1"}),
     [](const testing::TestParamInfo<GetCase>& info) { return std::string(info.param.name); });
 
 struct SetCase {
@@ -86,7 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"other_case_appends", "SETA \"a\" \"1\"\n", "a", "1", "SETA \"a\" \"1\"\nseta \"a\" \"1\"\n"},
         SetCase{"bom_kept", "\xEF\xBB\xBFseta \"x\" \"0\"\n", "a", "1",
                 "\xEF\xBB\xBFseta \"x\" \"0\"\nseta \"a\" \"1\"\n"},
-        SetCase{"cr_run_is_the_terminator", "seta \"a\" \"1\"\r\r\nz\n", "a", "2", "seta \"a\" \"2\"\r\r\nz\n"}),
+        SetCase{"cr_then_crlf_kept", "seta \"a\" \"1\"\r\r\nz\n", "a", "2", "seta \"a\" \"2\"\r\r\nz\n"},
+        // A CR-only file is many lines, not one: binds and name stay.
+        SetCase{"cr_only_replace", "seta \"a\" \"1\"\rbind k \"say\"\rname \"me\"\r", "a", "2",
+                "seta \"a\" \"2\"\rbind k \"say\"\rname \"me\"\r"},
+        SetCase{"cr_only_append", "bind k \"say\"\r", "a", "1", "bind k \"say\"\rseta \"a\" \"1\"\r"},
+        SetCase{"cr_only_append_without_final_ending", "x\ry", "a", "1", "x\ry\rseta \"a\" \"1\"\r"},
+        SetCase{"each_line_keeps_its_ending", "x\rseta \"a\" \"1\"\ny\r\n", "a", "2",
+                "x\rseta \"a\" \"2\"\ny\r\n"}),
     [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
 
 TEST(CfgConvarRoundTrip, SetValueReadsBack) {

@@ -75,13 +75,30 @@ TEST_F(PresetFailure, SettingsBackupFails) {
     EXPECT_EQ(read_file(demo.fivem_cfg), original_cfg);
 }
 
-TEST_F(PresetFailure, SettingsFileNotWritableKeepsItsBackup) {
-    test::share_with_everybody(machine);
-    remove_write_permission(demo.settings_xml);
-    EXPECT_EQ(unprivileged_potato(), "err \"settings.xml write: Access is denied. (os error 5)\"\n");
-    EXPECT_EQ(manifest(), (BackupManifest{{demo.settings_xml.string(), backup_file_name(demo.settings_xml)}}));
-    EXPECT_EQ(read_file(demo.fivem_cfg), original_cfg);
-    EXPECT_EQ(session_get("preset"), "quality");
+// A read-only file stops root too, as it stops an administrator on Windows:
+// one clear answer, and neither file nor backup changes.
+TEST_F(PresetFailure, ReadOnlyFileChangesNothing) {
+    const struct {
+        fs::path DemoPaths::*file;
+        const char* name;
+        const char* command;
+    } cases[] = {
+        {&DemoPaths::settings_xml, "settings.xml", "potato"},
+        {&DemoPaths::fivem_cfg, "fivem.cfg", "potato"},
+        {&DemoPaths::fivem_cfg, "fivem.cfg", "auto"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.command);
+        const fs::path file = demo.*c.file;
+        remove_write_permission(file);
+        const CommandResult result = c.command == std::string("auto") ? apply_auto_budget() : apply_preset("potato");
+        EXPECT_EQ(result.error(), std::string(c.name) + " is read-only (" + file.string() + "): nothing was changed");
+        EXPECT_EQ(read_file(demo.settings_xml), original_xml);
+        EXPECT_EQ(read_file(demo.fivem_cfg), original_cfg);
+        EXPECT_TRUE(manifest().empty());
+        EXPECT_EQ(session_get("preset"), "quality");
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    }
 }
 
 TEST_F(PresetFailure, CfgNotUtf8AfterTheSettingsFileWasRewritten) {
@@ -108,16 +125,6 @@ TEST_F(PresetFailure, CfgBackupFails) {
     EXPECT_TRUE(is_bare_os_error(error)) << error;
     EXPECT_TRUE(settings_rewritten());
     EXPECT_EQ(read_file(demo.fivem_cfg), original_cfg);
-}
-
-TEST_F(PresetFailure, CfgNotWritableKeepsItsBackup) {
-    test::share_with_everybody(machine);
-    remove_write_permission(demo.fivem_cfg);
-    EXPECT_EQ(unprivileged_potato(), "err \"fivem.cfg write: Access is denied. (os error 5)\"\n");
-    EXPECT_TRUE(settings_rewritten());
-    EXPECT_EQ(manifest().size(), 2u);
-    EXPECT_EQ(read_file(backups / backup_file_name(demo.fivem_cfg)), original_cfg);
-    EXPECT_EQ(session_get("preset"), "quality");
 }
 
 TEST_F(PresetFailure, CfgIsAFolder) {

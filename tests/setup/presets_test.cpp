@@ -166,20 +166,56 @@ TEST(ApplyPreset, WithoutGameFiles) {
               "seta \"vid_budgetScale\" \"0\"\n");
     EXPECT_EQ(session_get("preset"), "potato");
     const fs::path backups = machine.data_dir() / "backup";
-    EXPECT_EQ(load_manifest(backups), (BackupManifest{{demo.fivem_cfg.string(), ""}})) << "listed as created";
+    EXPECT_EQ(load_manifest(backups),
+              (BackupManifest{{demo.citizenfx.string(), std::string(created_folder_entry)},
+                              {demo.fivem_cfg.string(), "created:" + backup_file_name(demo.fivem_cfg)}}))
+        << "listed as created, with the folder made for it";
 
     // The next preset does not take the program's own file for the original.
     EXPECT_EQ((*apply_preset("balanced"))["backed_up"], Json::array());
     EXPECT_EQ(restore_setup_backups()->dump(), Json::array({demo.fivem_cfg.string()}).dump());
     EXPECT_FALSE(fs::exists(demo.fivem_cfg)) << "the created file goes";
+    EXPECT_FALSE(fs::exists(demo.citizenfx)) << "and the folder made for it, left empty";
     EXPECT_TRUE(load_manifest(backups).empty());
     EXPECT_EQ(restore_setup_backups()->dump(), "[]");
+}
 
-    // A file FiveM writes afterwards is the user's: backed up before the next edit.
-    write_file(demo.fivem_cfg, "seta \"cl_drawFPS\" \"1\"\n");
-    EXPECT_EQ((*apply_preset("potato"))["backed_up"], Json::array({demo.fivem_cfg.string()}));
+// FiveM writes its own fivem.cfg over the one the program created.
+const std::string fivem_own_cfg = [] {
+    std::string text = "seta \"str_maxVehicleTextureRes\" \"512\"\n";
+    for (int i = 0; text.size() < 24 * 1024; ++i) text += "bind keyboard \"F" + std::to_string(i) + "\" \"say hi\"\n";
+    return text;
+}();
+
+TEST(ApplyPreset, CreatedCfgRewrittenByFivemIsLeftToIt) {
+    TestMachine machine;
+    const DemoPaths demo = test::demo_paths(machine);
+    fs::remove_all(demo.citizenfx);
+    ASSERT_TRUE(apply_preset("potato").has_value());
+    write_file(demo.fivem_cfg, fivem_own_cfg);
+    write_file(demo.citizenfx / "CitizenFX.ini", "[Game]\n");
+
+    EXPECT_EQ(restore_setup_backups()->dump(), "[]") << "nothing restored, nothing removed";
+    EXPECT_EQ(read_file(demo.fivem_cfg), fivem_own_cfg);
+    EXPECT_TRUE(load_manifest(machine.data_dir() / "backup").empty()) << "forgotten: it is FiveM's now";
+
+    // Edited later, it is backed up first and comes back as FiveM wrote it.
+    EXPECT_EQ((*apply_preset("balanced"))["backed_up"], Json::array({demo.fivem_cfg.string()}));
+    EXPECT_EQ(restore_setup_backups()->dump(), Json::array({demo.fivem_cfg.string()}).dump());
+    EXPECT_EQ(read_file(demo.fivem_cfg), fivem_own_cfg);
+}
+
+TEST(ApplyPreset, CreatedCfgRewrittenByFivemBeforeTheNextApplyIsBackedUp) {
+    TestMachine machine;
+    const DemoPaths demo = test::demo_paths(machine);
+    fs::remove(demo.fivem_cfg);
+    ASSERT_TRUE(apply_preset("potato").has_value());
+    write_file(demo.fivem_cfg, fivem_own_cfg);
+
+    EXPECT_EQ((*apply_preset("quality"))["backed_up"], Json::array({demo.fivem_cfg.string()}));
     ASSERT_TRUE(restore_setup_backups().has_value());
-    EXPECT_EQ(read_file(demo.fivem_cfg), "seta \"cl_drawFPS\" \"1\"\n");
+    EXPECT_EQ(read_file(demo.fivem_cfg), fivem_own_cfg) << "FiveM's binds are not lost";
+    EXPECT_TRUE(fs::is_directory(demo.citizenfx));
 }
 
 TEST(ApplyPreset, NothingIsWrittenBesideTheCurrentFolder) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace norvik::gtaxml {
 namespace {
@@ -67,8 +69,40 @@ INSTANTIATE_TEST_SUITE_P(
         XmlCase{"unclosed_comment_hides_the_rest", "<!-- <x/>\n<SSAO value=\"2\" />", "SSAO", "0",
                 "<!-- <x/>\n<SSAO value=\"2\" />", false},
         XmlCase{"comment_after_key", "<SSAO value=\"2\" /><!-- <SSAO value=\"1\" /> -->", "SSAO", "0",
-                "<SSAO value=\"0\" /><!-- <SSAO value=\"1\" /> -->", true}),
+                "<SSAO value=\"0\" /><!-- <SSAO value=\"1\" /> -->", true},
+        // Markup that holds no elements is skipped as comments are.
+        XmlCase{"cdata_is_skipped", "<![CDATA[ <SSAO value=\"1\" /> ]]>\n<SSAO value=\"2\" />", "SSAO", "0",
+                "<![CDATA[ <SSAO value=\"1\" /> ]]>\n<SSAO value=\"0\" />", true},
+        XmlCase{"key_only_in_cdata", "<a><![CDATA[<SSAO value=\"1\" />]]></a>", "SSAO", "0",
+                "<a><![CDATA[<SSAO value=\"1\" />]]></a>", false},
+        XmlCase{"doctype_subset_is_skipped",
+                "<!DOCTYPE s [ <!ENTITY e \"<SSAO value='1' />\"> <!-- ] > --> ]>\n<SSAO value=\"2\" />", "SSAO",
+                "0", "<!DOCTYPE s [ <!ENTITY e \"<SSAO value='1' />\"> <!-- ] > --> ]>\n<SSAO value=\"0\" />", true},
+        XmlCase{"key_only_in_doctype", "<!DOCTYPE s [ <!ELEMENT SSAO ANY> <SSAO value=\"1\" /> ]><s/>", "SSAO",
+                "0", "<!DOCTYPE s [ <!ELEMENT SSAO ANY> <SSAO value=\"1\" /> ]><s/>", false},
+        XmlCase{"unclosed_cdata_hides_the_rest", "<![CDATA[\n<SSAO value=\"2\" />", "SSAO", "0",
+                "<![CDATA[\n<SSAO value=\"2\" />", false},
+        XmlCase{"processing_instruction_is_skipped", "<?x <SSAO value=\"1\" ?>\n<SSAO value=\"2\" />", "SSAO",
+                "0", "<?x <SSAO value=\"1\" ?>\n<SSAO value=\"0\" />", true}),
     [](const testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
+
+// Many settings in one pass: each is applied as by itself, in order.
+TEST(XmlSetSettings, AppliesEachAsOneByOne) {
+    const std::string text = "<a>\n<B value=\"1\" />\n<!-- <A value=\"x\" /> -->\n<A value=\"2\" /><C value=\"3\">\n</a>";
+    const std::vector<std::pair<std::string_view, std::string_view>> settings{
+        {"A", "9"}, {"Missing", "1"}, {"B", "1"}, {"C", "0"}, {"A", "8"}, {"A", "8"}};
+    std::string one_by_one = text;
+    std::vector<bool> changed;
+    for (const auto& [key, value] : settings) {
+        XmlEdit edit = xml_set_setting(one_by_one, key, value);
+        one_by_one = std::move(edit.text);
+        changed.push_back(edit.changed);
+    }
+    const XmlEdits edits = xml_set_settings(text, settings);
+    EXPECT_EQ(edits.text, one_by_one);
+    EXPECT_EQ(edits.changed, changed);
+    EXPECT_EQ(changed, (std::vector<bool>{true, false, false, true, true, false}));
+}
 
 }  // namespace
 }  // namespace norvik::gtaxml

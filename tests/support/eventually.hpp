@@ -7,9 +7,10 @@
 namespace norvik::test {
 
 // Calls `probe` every 50 ms until it returns true or `limit` has passed;
-// false when it never did.
+// false when it never did. The bound only ends a failing wait, so it is wide
+// enough for a loaded machine with few cores and the sanitizer build.
 template <class Probe>
-bool eventually(Probe&& probe, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+bool eventually(Probe&& probe, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (true) {
         if (probe()) return true;

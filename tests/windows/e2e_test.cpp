@@ -179,6 +179,23 @@ TEST(WineEndToEnd, PresetAndRestoreByteForByte) {
     EXPECT_EQ(platform::read_file(fivem_cfg).value(), cfg_before);
 }
 
+TEST(WineEndToEnd, ReadOnlySettingsFileChangesNothing) {
+    WineMachine machine("read-only");
+    const fs::path citizenfx = platform::known_folder(platform::KnownFolder::roaming_app_data).value() / "CitizenFX";
+    const fs::path settings_xml = citizenfx / "gta5_settings.xml";
+    const std::string xml_before = platform::read_file(settings_xml).value();
+    const std::string cfg_before = platform::read_file(citizenfx / "fivem.cfg").value();
+    ASSERT_TRUE(::SetFileAttributesW(settings_xml.c_str(), FILE_ATTRIBUTE_READONLY));  // attrib +r
+
+    const std::vector<std::string> lines = machine.invoke({"apply_preset", R"({"id":"potato"})"});
+    ::SetFileAttributesW(settings_xml.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const std::string expected = "settings.xml is read-only (" + platform::path_text(settings_xml) +
+                                 "): nothing was changed";
+    EXPECT_EQ(lines, std::vector<std::string>{"err " + json(expected).dump()});
+    EXPECT_EQ(platform::read_file(settings_xml).value(), xml_before);
+    EXPECT_EQ(platform::read_file(citizenfx / "fivem.cfg").value(), cfg_before);
+}
+
 TEST(WineEndToEnd, ScanGivesWindowsPaths) {
     WineMachine machine("scan");
     const json scan = machine.answer("setup_scan");

@@ -125,6 +125,18 @@ TEST(Win32Process, ALongLivedChildIsTerminatedAndThenLeftAlone) {
     spawned->process.terminate(4);  // nothing left to terminate
 }
 
+TEST(Win32Process, AToolStillRunningAtItsTimeLimitIsEndedAndTheRunFails) {
+    using namespace std::chrono_literals;
+    const auto run = platform::run_tool_within(platform::path_text(self_program()), child_args("wait"), 300ms);
+    ASSERT_FALSE(run) << "a child that never ends came back as ended";
+    EXPECT_EQ(run.error().code, platform::win_error::timeout);
+    EXPECT_NE(run.error().text.find("did not finish within 300 ms"), std::string::npos) << run.error().text;
+
+    const auto quick = platform::run_tool_within(platform::path_text(self_program()), child_args("exit", {"5"}), 60s);
+    ASSERT_TRUE(quick) << quick.error().text;
+    EXPECT_EQ(quick->exit_code, 5u);
+}
+
 // An inheritable pipe of another caller in flight (another run_tool's)
 // must not reach a child: once this process closes its write end, no writer
 // is left and the pipe reads as broken.

@@ -4,7 +4,8 @@
 //   norvik-invoke [--setup-hook] NAME JSON [NAME JSON ...]
 //   norvik-invoke [--setup-hook]          (reads "NAME JSON" lines from stdin)
 //
-// Prints one line per command: "ok <compact JSON>" or "err <JSON string>".
+// Prints one line per command: "ok <compact JSON>" or "err <JSON string>";
+// --setup-hook first prints "warn <JSON string>" for each warning of the hook.
 // The JSON argument is read as the command channel reads a request body (an
 // empty one stands for {}). Exits 0.
 #include "main/dispatcher.hpp"
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args.front() == "--setup-hook") {
         args.erase(args.begin());
-        norvik::recover_at_startup();
+        // The hook's warning lines, each as "warn " and a JSON string.
+        for (const std::string& line : norvik::recover_at_startup()) print("warn " + norvik::json_string_text(line));
     }
     if (args.empty()) {
         serve_stdin();

@@ -5,6 +5,7 @@
 #include "caller_fault.hpp"
 #include "command_line.hpp"
 #include "program_line.hpp"
+#include "tool_faults.hpp"
 #include "tools.hpp"
 
 #include <cctype>
@@ -55,8 +56,11 @@ int run_tool(const std::string& name, const std::string& line) {
     // The log holds the arguments as a C program would read them from the line.
     const Args args = norvik::winsim::split_arguments(line);
     std::fflush(stdout);
-    const int exit_code = name == "cmd" ? norvik::winsim::cmd_main(*machine, line)
-                                        : find_tool(name)(*machine, args);
+    const norvik::winsim::ToolFault tool_fault = norvik::winsim::tool_fault(*machine, name, args);
+    const int exit_code = tool_fault.effect != norvik::winsim::ToolFault::Effect::none
+                              ? norvik::winsim::act_on(tool_fault)
+                          : name == "cmd" ? norvik::winsim::cmd_main(*machine, line)
+                                          : find_tool(name)(*machine, args);
     std::fflush(stdout);
     machine->log_tool_run(name, args, exit_code);
     if (fault == CallerFault::after) norvik::winsim::kill_caller();

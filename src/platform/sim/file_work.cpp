@@ -2,6 +2,7 @@
 #include "base/failure.hpp"
 #include "platform/platform.hpp"
 #include "platform/sim/state_file.hpp"
+#include "platform/sim/refusal_faults.hpp"
 #include "platform/sim/write_faults.hpp"
 
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -46,17 +49,58 @@ Result<void> write_all(int fd, std::string_view bytes) {
 // A sibling name no other writer, in this process or another, uses now.
 fs::path unique_sibling(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
+    std::string ending = ".";
+    ending += std::to_string(::getpid());
+    ending += '.';
+    ending += std::to_string(counter++);
+    ending += ".tmp";
     fs::path temporary = target;
-    temporary += "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    temporary += ending;
     return temporary;
 }
 
-Result<void> write_flushed(const fs::path& path, std::string_view bytes) {
-    Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+Result<void> write_flushed(const fs::path& path, std::string_view bytes, mode_t mode) {
+    Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
     if (file.fd < 0) return std::unexpected(last_error());
     NORVIK_TRY(write_all(file.fd, bytes));
+    if (::fchmod(file.fd, mode) != 0) return std::unexpected(last_error());
     if (::fsync(file.fd) != 0) return std::unexpected(last_error());
     return {};
+}
+
+// `counted_rename`: the rename is a write point of its own, so that a kill
+// can fall between the temporary file and the rename.
+Result<void> replace_with_mode(const fs::path& target, std::string_view bytes, mode_t mode,
+                               bool counted_rename = false) {
+    const fs::path temporary = unique_sibling(target);
+    auto written = write_flushed(temporary, bytes, mode);
+    std::optional<sim_detail::CountedWrite> rename_point;
+    if (written && counted_rename) rename_point.emplace();
+    if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = std::unexpected(last_error());
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return written;
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    return flush_folder(folder);
+}
+
+// Windows refuses to write over a read-only file, even for an administrator.
+Result<void> refuse_read_only(const fs::path& target) {
+    if (is_read_only(target)) return std::unexpected(os_error(win_error::access_denied));
+    return {};
+}
+
+// The file a path leads to, a link followed; the path itself when it leads
+// nowhere yet.
+fs::path final_file(const fs::path& target) {
+    struct stat facts {};
+    if (::lstat(target.c_str(), &facts) != 0 || !S_ISLNK(facts.st_mode)) return target;
+    char* real = ::realpath(target.c_str(), nullptr);
+    if (real == nullptr) return target;
+    fs::path resolved(real);
+    std::free(real);
+    return resolved;
 }
 
 }  // namespace
@@ -67,34 +111,57 @@ Result<std::string> read_file(const fs::path& path) {
     struct stat facts {};
     if (::fstat(file.fd, &facts) != 0) return std::unexpected(last_error());
     if (!S_ISREG(facts.st_mode)) return std::unexpected(errno_error(EISDIR));
-    std::string bytes;
-    char chunk[65536];
+    // Read straight into the text, sized as the file is; it may still grow.
+    std::string bytes(static_cast<std::size_t>(facts.st_size) + 1, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(last_error());
         }
-        if (n == 0) return bytes;
-        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (n == 0) {
+            bytes.resize(filled);
+            return bytes;
+        }
+        filled += static_cast<std::size_t>(n);
     }
 }
 
 Result<void> sim_detail::replace_state_file(const fs::path& target, std::string_view bytes) {
-    const fs::path temporary = unique_sibling(target);
-    auto written = write_flushed(temporary, bytes);
-    if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = std::unexpected(last_error());
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return written;
-    }
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    return flush_folder(folder);
+    return replace_with_mode(target, bytes, 0644);
 }
 
 Result<void> replace_file(const fs::path& target, std::string_view bytes) {
+    if (sim_detail::refused("replace_file", target.filename().string())) return std::unexpected(os_error(win_error::access_denied));
     sim_detail::CountedWrite counted;
+    NORVIK_TRY(refuse_read_only(target));
     return sim_detail::replace_state_file(target, bytes);
+}
+
+bool is_read_only(const fs::path& path) {
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return false;
+    // A file without any permission is locked (access denied), not read-only.
+    const bool readable = (facts.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != 0;
+    return readable && (facts.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+Result<void> replace_keeping(const fs::path& target, std::string_view bytes) {
+    sim_detail::CountedWrite counted;
+    const fs::path file = final_file(target);
+    struct stat facts {};
+    mode_t mode = 0644;
+    if (::stat(file.c_str(), &facts) == 0) mode = facts.st_mode & 07777;
+    else if (errno != ENOENT) return std::unexpected(last_error());
+    return replace_with_mode(file, bytes, mode, /*counted_rename=*/true);
+}
+
+Result<void> remove_empty_folder(const fs::path& folder) {
+    sim_detail::CountedWrite counted;
+    if (::rmdir(folder.c_str()) == 0) return {};
+    return std::unexpected(last_error());
 }
 
 Result<void> copy_file(const fs::path& from, const fs::path& to) {
@@ -103,6 +170,7 @@ Result<void> copy_file(const fs::path& from, const fs::path& to) {
     struct stat facts {};
     if (::fstat(source.fd, &facts) != 0) return std::unexpected(last_error());
     if (!S_ISREG(facts.st_mode)) return std::unexpected(errno_error(EISDIR));
+    NORVIK_TRY(refuse_read_only(to));
     Descriptor target{::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
     if (target.fd < 0) return std::unexpected(last_error());
     char chunk[65536];
@@ -120,6 +188,7 @@ Result<void> copy_file(const fs::path& from, const fs::path& to) {
 }
 
 Result<void> remove_file(const fs::path& path) {
+    if (sim_detail::refused("remove_file", path.filename().string())) return std::unexpected(os_error(win_error::access_denied));
     sim_detail::CountedWrite counted;
     if (::unlink(path.c_str()) == 0) return {};
     return std::unexpected(last_error());

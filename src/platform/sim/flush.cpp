@@ -1,5 +1,6 @@
 // Durable writes on the host: fsync of the file, and of its folder after a rename.
 #include "platform/platform.hpp"
+#include "platform/sim/write_faults.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +38,10 @@ WritableFile::~WritableFile() {
 }
 
 Result<WritableFile> WritableFile::create(const std::filesystem::path& path) {
+    // The truncation is a lasting write: a kill after it leaves an empty file.
+    sim_detail::CountedWrite counted;
+    // Windows refuses to write over a read-only file, even for an administrator.
+    if (is_read_only(path)) return std::unexpected(os_error(win_error::access_denied));
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return std::unexpected(last_error());
     return WritableFile(fd);

@@ -6,6 +6,7 @@
 #include "base/failure.hpp"
 #include "platform/sim/machine.hpp"
 #include "platform/sim/registry_store.hpp"
+#include "platform/sim/refusal_faults.hpp"
 #include "platform/sim/write_faults.hpp"
 
 namespace norvik::platform {
@@ -157,7 +158,9 @@ Result<RegKey> reg_create(const RegKey& parent, std::string_view subkey, std::ui
 }
 
 Result<RegValue> reg_query(const RegKey& key, std::string_view name) {
-    if (!allows(key, key_access::query_value)) return std::unexpected(os_error(win_error::access_denied));
+    if (!allows(key, key_access::query_value) || sim_detail::refused("reg_query", name)) {
+        return std::unexpected(os_error(win_error::access_denied));
+    }
     const RegKey::Impl& impl = key.impl();
     json registry = normalized(impl.machine.load(registry_file));
     json* node = find(registry, impl.hive, impl.path);
@@ -168,7 +171,9 @@ Result<RegValue> reg_query(const RegKey& key, std::string_view name) {
 }
 
 Result<void> reg_set(const RegKey& key, std::string_view name, const RegValue& value) {
-    if (!allows(key, key_access::set_value)) return std::unexpected(os_error(win_error::access_denied));
+    if (!allows(key, key_access::set_value) || sim_detail::refused("reg_set", name)) {
+        return std::unexpected(os_error(win_error::access_denied));
+    }
     return change_key(key, [&](json& node) -> Result<void> {
         sim::set_value(node, name, value.type, value.data);
         return {};

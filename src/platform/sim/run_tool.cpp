@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 
 namespace norvik::platform {
@@ -62,24 +64,36 @@ std::optional<fs::path> find_program(std::string_view program) {
     return std::nullopt;
 }
 
-// The crash fault of machine.json: {"kill_at_tool_run": N, "kill_when": "before"|"after"}.
-struct KillFault {
+// The crash fault of machine.json, {"kill_at_tool_run": N, "kill_when":
+// "before"|"after"}, and the time limit of the run.
+struct RunFaults {
     bool before = false;
     bool after = false;
+    std::chrono::milliseconds limit = default_tool_time_limit;
 };
 
-KillFault count_tool_run() {
+std::chrono::milliseconds time_limit(const nlohmann::json& faults) {
+    const auto limit = faults.find("tool_time_limit_ms");
+    if (limit == faults.end() || !limit->is_number_unsigned()) return default_tool_time_limit;
+    return std::chrono::milliseconds(limit->get<std::uint32_t>());
+}
+
+RunFaults count_tool_run() {
     auto machine = sim::Machine::from_env();
     if (!machine) return {};
     const std::uint64_t run = machine->bump_counter("tool_runs");
     const nlohmann::json settings = machine->settings();
     const auto faults = settings.find("faults");
     if (faults == settings.end() || !faults->is_object()) return {};
+    RunFaults found;
+    found.limit = time_limit(*faults);
     const auto at = faults->find("kill_at_tool_run");
-    if (at == faults->end() || !at->is_number_unsigned() || at->get<std::uint64_t>() != run) return {};
+    if (at == faults->end() || !at->is_number_unsigned() || at->get<std::uint64_t>() != run) return found;
     const auto when = faults->find("kill_when");
     const bool after = when != faults->end() && when->is_string() && when->get<std::string>() == "after";
-    return {!after, after};
+    found.before = !after;
+    found.after = after;
+    return found;
 }
 
 void die_now() {
@@ -87,14 +101,27 @@ void die_now() {
     ::pause();
 }
 
+int poll_wait(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count() + 1, 0, 60'000));
+}
+
 // Reads both pipes to their end, whichever has data, so neither can fill up.
-void read_both(int out_fd, int err_fd, std::string& out, std::string& err) {
+// False when the deadline came first; the pipes are closed either way.
+bool read_both(int out_fd, int err_fd, std::string& out, std::string& err,
+               std::chrono::steady_clock::time_point deadline) {
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
     char buffer[65536];
     int open = 2;
+    bool in_time = true;
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            in_time = false;
+            break;
+        }
+        const int ready = ::poll(fds, 2, poll_wait(deadline));
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -113,25 +140,45 @@ void read_both(int out_fd, int err_fd, std::string& out, std::string& err) {
     for (pollfd& fd : fds) {
         if (fd.fd >= 0) ::close(fd.fd);
     }
+    return in_time;
+}
+
+Result<ToolRun> run_limited(std::string_view program, std::span<const std::string> args,
+                            std::optional<std::chrono::milliseconds> own_limit) {
+    RunFaults fault = count_tool_run();
+    if (own_limit) fault.limit = *own_limit;
+    if (fault.before) die_now();
+
+    const std::optional<fs::path> path = find_program(program);
+    if (!path) return std::unexpected(os_error(win_error::file_not_found));
+    auto spawned = sim_detail::spawn_process(*path, args, Stream::null_device, Stream::pipe, Stream::pipe, true);
+    if (!spawned) return failure_of(spawned);
+
+    ToolRun run;
+    const auto deadline = std::chrono::steady_clock::now() + fault.limit;
+    const bool read = read_both(spawned->out, spawned->err, run.out, run.err, deadline);
+    const auto exit_code = read ? sim_detail::wait_exit_code_until(spawned->pid, deadline) : std::nullopt;
+    if (!exit_code) {
+        // The tool and whatever it started; its group is its own.
+        ::kill(-spawned->pid, SIGKILL);
+        (void)sim_detail::wait_exit_code(spawned->pid);
+        return std::unexpected(tool_timeout_error(program, fault.limit));
+    }
+    run.exit_code = *exit_code;
+
+    if (fault.after) die_now();
+    return run;
 }
 
 }  // namespace
 
 Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args) {
-    const KillFault fault = count_tool_run();
-    if (fault.before) die_now();
+    return run_limited(program, args, std::nullopt);
+}
 
-    const std::optional<fs::path> path = find_program(program);
-    if (!path) return std::unexpected(os_error(win_error::file_not_found));
-    auto spawned = sim_detail::spawn_process(*path, args, Stream::null_device, Stream::pipe, Stream::pipe);
-    if (!spawned) return failure_of(spawned);
-
-    ToolRun run;
-    read_both(spawned->out, spawned->err, run.out, run.err);
-    run.exit_code = sim_detail::wait_exit_code(spawned->pid);
-
-    if (fault.after) die_now();
-    return run;
+Result<ToolRun> run_tool_within(std::string_view program, std::span<const std::string> args,
+                                std::chrono::milliseconds limit) {
+    return run_limited(program, args, limit);
 }
 
 }  // namespace norvik::platform

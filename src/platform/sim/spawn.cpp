@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -28,7 +29,7 @@ void close_fd(int& fd) {
 // Owns the spawn attributes and file actions for one start.
 class SpawnSetup {
 public:
-    SpawnSetup() {
+    explicit SpawnSetup(bool own_group) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawnattr_init(&attr_);
         sigset_t all;
@@ -37,7 +38,12 @@ public:
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attr_, &all);
         posix_spawnattr_setsigmask(&attr_, &none);
-        posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (own_group) {
+            posix_spawnattr_setpgroup(&attr_, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&attr_, flags);
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
@@ -95,7 +101,7 @@ OsError spawn_error(int error) {
 }
 
 Result<Spawned> spawn_process(const std::filesystem::path& program, std::span<const std::string> args,
-                              Stream in, Stream out, Stream err) {
+                              Stream in, Stream out, Stream err, bool own_group) {
     PipeFds out_pipe;
     PipeFds err_pipe;
     const auto fail = [&](int error) -> Result<Spawned> {
@@ -106,7 +112,7 @@ Result<Spawned> spawn_process(const std::filesystem::path& program, std::span<co
     if (int e = open_pipe(out, out_pipe)) return fail(e);
     if (int e = open_pipe(err, err_pipe)) return fail(e);
 
-    SpawnSetup setup;
+    SpawnSetup setup(own_group);
     if (int e = setup.route(0, in, {})) return fail(e);
     if (int e = setup.route(1, out, out_pipe)) return fail(e);
     if (int e = setup.route(2, err, err_pipe)) return fail(e);
@@ -129,14 +135,33 @@ Result<Spawned> spawn_process(const std::filesystem::path& program, std::span<co
     return spawned;
 }
 
+namespace {
+
+std::uint32_t exit_code_of(int status) {
+    if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    return 1;
+}
+
+}  // namespace
+
 std::uint32_t wait_exit_code(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return 1;
     }
-    if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
-    return 1;
+    return exit_code_of(status);
+}
+
+std::optional<std::uint32_t> wait_exit_code_until(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) return exit_code_of(status);
+        if (ended < 0 && errno != EINTR) return 1;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 }  // namespace norvik::platform::sim_detail

@@ -2,7 +2,8 @@
 // The write crash fault of the simulated machine. machine.json's
 // {"faults": {"kill_at_write": N, "kill_when": "before"|"after"}} kills the
 // process with SIGKILL at its Nth lasting write (a registry change, a file
-// replaced or removed), before or after the write. Writes are counted in
+// replaced, truncated for writing or removed; a game file's temporary copy
+// before its rename), before or after the write. Writes are counted in
 // counters.json ("writes") only while the fault is set.
 
 namespace norvik::platform::sim_detail {

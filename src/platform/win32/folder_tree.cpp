@@ -187,14 +187,17 @@ Result<std::uint64_t> tree_size(const std::filesystem::path& folder) {
     return size_below(top->get());
 }
 
-// A kept top folder may be a link, emptied through it (the server cache's
-// junction to the RAM disk); a top link that goes is removed as a link.
+// The top folder is opened as itself: a top link that goes is removed as a
+// link, and a kept top folder that is a link is refused (1921, as a name
+// that cannot be resolved), so its target is never emptied through it, even
+// when the folder was swapped for a junction after the caller looked.
 Result<void> remove_tree(const std::filesystem::path& folder, bool keep_folder) {
-    auto top = open_top(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | (keep_folder ? 0 : DELETE), !keep_folder);
+    auto top = open_top(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | (keep_folder ? 0 : DELETE), true);
     if (!top) return failure_of(top);
-    if (!keep_folder) {
-        auto attributes = attributes_of(top->get());
-        if (attributes && is_reparse(*attributes)) return delete_open(top->get());
+    auto attributes = attributes_of(top->get());
+    if (attributes && is_reparse(*attributes)) {
+        if (keep_folder) return std::unexpected(os_error(ERROR_CANT_RESOLVE_FILENAME));
+        return delete_open(top->get());
     }
     Result<void> first = empty_folder(top->get());
     if (!keep_folder) keep_first(first, delete_open(top->get()));

@@ -27,23 +27,35 @@ Result<std::string> drain(const Handle& pipe) {
     }
 }
 
-Result<ToolRun> run_line(std::wstring line) {
+Result<ToolRun> run_line(std::string_view program, std::wstring line, std::chrono::milliseconds limit) {
     using win32::Stream;
     auto started = win32::start_process(std::move(line), Stream::null_device, Stream::pipe, Stream::pipe);
     if (!started) return failure_of(started);
 
+    Result<std::string> out = std::string();
     Result<std::string> err = std::string();
+    std::thread out_reader;
     std::thread err_reader;
     try {
+        out_reader = std::thread([&] { out = drain(started->out); });
         err_reader = std::thread([&] { err = drain(started->err); });
     } catch (...) {
         ::TerminateProcess(started->process.get(), 1);
+        if (out_reader.joinable()) out_reader.join();
         return std::unexpected(os_error(win_error::not_enough_memory));
     }
-    Result<std::string> out = drain(started->out);
+    // The overall limit: a tool still running then is ended, and its pipes
+    // close with it.
+    const bool in_time =
+        ::WaitForSingleObject(started->process.get(), static_cast<DWORD>(limit.count())) != WAIT_TIMEOUT;
+    if (!in_time) {
+        ::TerminateProcess(started->process.get(), 1);
+        ::WaitForSingleObject(started->process.get(), INFINITE);
+    }
+    out_reader.join();
     err_reader.join();
+    if (!in_time) return std::unexpected(tool_timeout_error(program, limit));
 
-    ::WaitForSingleObject(started->process.get(), INFINITE);
     DWORD code = 0;
     if (!::GetExitCodeProcess(started->process.get(), &code)) return std::unexpected(win32::last_error());
     if (!out) return failure_of(out);
@@ -57,13 +69,18 @@ Result<ToolRun> run_line(std::wstring line) {
 // the current folder, System32, the Windows folder, then Path, with ".exe"
 // added when the name has no extension.
 Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args) {
-    return run_line(win32::command_line(program, args));
+    return run_tool_within(program, args, default_tool_time_limit);
+}
+
+Result<ToolRun> run_tool_within(std::string_view program, std::span<const std::string> args,
+                                std::chrono::milliseconds limit) {
+    return run_line(program, win32::command_line(program, args), limit);
 }
 
 Result<ToolRun> run_tool_raw(std::string_view program, std::string_view command_line) {
     std::wstring line = win32::command_line(program, {});
     if (!command_line.empty()) line += L' ' + win32::widen(command_line);
-    return run_line(std::move(line));
+    return run_line(program, std::move(line), default_tool_time_limit);
 }
 
 }  // namespace norvik::platform

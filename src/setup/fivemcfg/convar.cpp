@@ -2,6 +2,7 @@
 
 #include "common/text.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace norvik::fivemcfg {
@@ -14,8 +15,8 @@ bool begins_with_prefix(std::string_view line, std::string_view prefix) {
     return trim_start_space(line).starts_with(prefix);
 }
 
-// One line of the text: its body and the run of CR and LF characters that
-// ends it (empty for a last line without ending).
+// One line of the text: its body and its own line ending, CR LF, LF or a
+// lone CR (empty for a last line without ending).
 struct Piece {
     std::string_view body;
     std::string_view terminator;
@@ -24,15 +25,22 @@ struct Piece {
 std::vector<Piece> cut_pieces(std::string_view text) {
     std::vector<Piece> pieces;
     while (!text.empty()) {
-        const std::size_t lf = text.find('\n');
-        const std::size_t length = lf == std::string_view::npos ? text.size() : lf + 1;
-        const std::string_view piece = text.substr(0, length);
-        const std::size_t body_end = piece.find_last_not_of("\r\n");
-        const std::size_t body_length = body_end == std::string_view::npos ? 0 : body_end + 1;
-        pieces.push_back({piece.substr(0, body_length), piece.substr(body_length)});
+        const std::size_t body_length = std::min(text.find_first_of("\r\n"), text.size());
+        std::size_t length = body_length;
+        if (length < text.size()) length += text.substr(length).starts_with("\r\n") ? 2 : 1;
+        pieces.push_back({text.substr(0, body_length), text.substr(body_length, length - body_length)});
         text.remove_prefix(length);
     }
     return pieces;
+}
+
+// The ending of an appended line: CR LF when the text holds one anywhere,
+// else LF when it holds one, else CR when it holds one, else LF.
+std::string_view text_ending(std::string_view text) {
+    if (text.find("\r\n") != std::string_view::npos) return "\r\n";
+    if (text.find('\n') != std::string_view::npos) return "\n";
+    if (text.find('\r') != std::string_view::npos) return "\r";
+    return "\n";
 }
 
 std::string_view strip_quotes(std::string_view text) {
@@ -45,13 +53,8 @@ std::string_view strip_quotes(std::string_view text) {
 
 std::optional<std::string> cfg_get_convar(std::string_view text, std::string_view name) {
     const std::string prefix = match_prefix(name);
-    while (!text.empty()) {
-        const std::size_t lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-        if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-
-        line = trim_start_space(line);
+    for (const Piece& piece : cut_pieces(text)) {
+        const std::string_view line = trim_start_space(piece.body);
         if (!line.starts_with(prefix)) continue;
         const std::string_view rest = line.substr(prefix.size());
         return std::string(strip_quotes(trim_end_space(trim_start_space(rest))));
@@ -60,7 +63,7 @@ std::optional<std::string> cfg_get_convar(std::string_view text, std::string_vie
 }
 
 std::string cfg_set_convar(std::string_view text, std::string_view name, std::string_view value) {
-    const std::string_view ending = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    const std::string_view ending = text_ending(text);
     const std::string prefix = match_prefix(name);
     const std::string line = prefix + " \"" + std::string(value) + "\"";
 
@@ -77,7 +80,7 @@ std::string cfg_set_convar(std::string_view text, std::string_view name, std::st
         result.append(piece.terminator);
     }
     if (!replaced) {
-        if (!text.empty() && !text.ends_with('\n')) result.append(ending);
+        if (!text.empty() && !text.ends_with('\n') && !text.ends_with('\r')) result.append(ending);
         result.append(line);
         result.append(ending);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Reads and replaces console-variable lines of FiveM's fivem.cfg as plain
-// text:  seta "<name>" "<value>"  . Lines end in LF or CR LF; the last one
-// may have no ending. Every line that is not replaced stays byte for byte.
+// text:  seta "<name>" "<value>"  . Lines end in CR LF, LF or a lone CR;
+// the last one may have no ending. Every line that is not replaced stays byte for byte.
 
 #include <optional>
 #include <string>
@@ -16,7 +16,7 @@ std::optional<std::string> cfg_get_convar(std::string_view text, std::string_vie
 
 // Replaces the first matching line by  seta "<name>" "<value>"  with that
 // line's own ending, or appends such a line with the text's line ending
-// (CR LF when the text holds one anywhere, else LF).
+// (CR LF when the text holds one anywhere, else LF, else CR, else LF).
 std::string cfg_set_convar(std::string_view text, std::string_view name, std::string_view value);
 
 }  // namespace norvik::fivemcfg

@@ -1,59 +1,101 @@
 #include "setup/gtaxml/xml_setting.hpp"
 
+#include "setup/gtaxml/xml_scan.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
 namespace norvik::gtaxml {
 
 namespace {
 
-XmlEdit unchanged(std::string_view text) { return {std::string(text), false}; }
+constexpr std::size_t npos = std::string_view::npos;
 
-// The first `opening` that stands outside every "<!-- ... -->" comment; an
-// unclosed comment runs to the end of the text.
-std::size_t find_outside_comments(std::string_view text, std::string_view opening) {
-    constexpr std::string_view comment_start = "<!--";
-    constexpr std::string_view comment_end = "-->";
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t found = text.find(opening, from);
-        if (found == std::string_view::npos) return found;
-        const std::size_t comment = text.find(comment_start, from);
-        // A match that runs into a comment counts as inside it.
-        if (comment == std::string_view::npos || comment >= found + opening.size()) return found;
-        const std::size_t end = text.find(comment_end, comment + comment_start.size());
-        if (end == std::string_view::npos) return std::string_view::npos;
-        from = end + comment_end.size();
-    }
-}
+// Where a tag's value stands: [begin, end) of the text between its quotes.
+struct ValueSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
 
-}  // namespace
-
-XmlEdit xml_set_setting(std::string_view text, std::string_view key, std::string_view value) {
-    const std::string opening = "<" + std::string(key) + " ";
-    const std::size_t tag_start = find_outside_comments(text, opening);
-    if (tag_start == std::string_view::npos) return unchanged(text);
-
+std::optional<ValueSpan> value_span(std::string_view text, std::size_t tag_start) {
+    if (tag_start == npos) return std::nullopt;
     const std::size_t tag_end = text.find('>', tag_start);
-    if (tag_end == std::string_view::npos) return unchanged(text);
+    if (tag_end == npos) return std::nullopt;
 
     constexpr std::string_view attribute = "value=\"";
     const std::string_view tag = text.substr(tag_start, tag_end - tag_start);
     const std::size_t attribute_at = tag.find(attribute);
-    if (attribute_at == std::string_view::npos) return unchanged(text);
+    if (attribute_at == npos) return std::nullopt;
 
-    const std::size_t value_start = tag_start + attribute_at + attribute.size();
-    const std::size_t value_end = text.find('"', value_start);
+    const std::size_t begin = tag_start + attribute_at + attribute.size();
+    const std::size_t end = text.find('"', begin);
     // A closing quote past the tag's end would make the replacement swallow
     // the text in between: such a tag is left alone.
-    if (value_end == std::string_view::npos || value_end > tag_end) return unchanged(text);
+    if (end == npos || end > tag_end) return std::nullopt;
+    return ValueSpan{begin, end};
+}
 
-    const std::string_view old_value = text.substr(value_start, value_end - value_start);
-    if (old_value == value) return unchanged(text);
+struct Replacement {
+    ValueSpan span;
+    std::string_view value;
+};
 
+std::string with_replacements(std::string_view text, std::vector<Replacement> replacements) {
+    std::ranges::sort(replacements, {}, [](const Replacement& r) { return r.span.begin; });
+    std::size_t size = text.size();
+    for (const Replacement& r : replacements) size = size - (r.span.end - r.span.begin) + r.value.size();
     std::string result;
-    result.reserve(text.size() - old_value.size() + value.size());
-    result.append(text.substr(0, value_start));
-    result.append(value);
-    result.append(text.substr(value_end));
-    return {std::move(result), true};
+    result.reserve(size);
+    std::size_t copied = 0;
+    for (const Replacement& r : replacements) {
+        result.append(text.substr(copied, r.span.begin - copied));
+        result.append(r.value);
+        copied = r.span.end;
+    }
+    result.append(text.substr(copied));
+    return result;
+}
+
+}  // namespace
+
+XmlEdits xml_set_settings(std::string_view text,
+                          std::span<const std::pair<std::string_view, std::string_view>> settings) {
+    std::vector<std::string_view> keys;
+    for (const auto& setting : settings) keys.push_back(setting.first);
+    const std::vector<std::size_t> tags = first_elements(text, keys);
+
+    // Per key: its value's place and the value it holds now.
+    std::map<std::string_view, Replacement> current;
+    XmlEdits edits;
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const auto& [key, value] = settings[i];
+        auto held = current.find(key);
+        if (held == current.end()) {
+            const auto span = value_span(text, tags[i]);
+            if (!span) {
+                edits.changed.push_back(false);
+                continue;
+            }
+            held = current.emplace(key, Replacement{*span, text.substr(span->begin, span->end - span->begin)}).first;
+        }
+        edits.changed.push_back(held->second.value != value);
+        held->second.value = value;
+    }
+
+    std::vector<Replacement> replacements;
+    for (const auto& [key, replacement] : current) {
+        const ValueSpan span = replacement.span;
+        if (text.substr(span.begin, span.end - span.begin) != replacement.value) replacements.push_back(replacement);
+    }
+    edits.text = with_replacements(text, std::move(replacements));
+    return edits;
+}
+
+XmlEdit xml_set_setting(std::string_view text, std::string_view key, std::string_view value) {
+    const std::pair<std::string_view, std::string_view> setting{key, value};
+    XmlEdits edits = xml_set_settings(text, std::span(&setting, 1));
+    return {std::move(edits.text), edits.changed.front()};
 }
 
 }  // namespace norvik::gtaxml

@@ -5,7 +5,7 @@ import { before, after } from 'node:test';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, makeMachine, pollUntil, sleep, tempDir, winsim } from '../../shell/e2e/harness.mjs';
+import { launch, makeMachine, pollUntil, sleep, tempDir, timeScale, winsim } from '../../shell/e2e/harness.mjs';
 
 export * from '../../shell/e2e/harness.mjs';
 
@@ -56,9 +56,8 @@ export async function openTab(driver, label) {
   await sleep(50);
 }
 
-// Polls until check() gives a truthy value; throws with `what` past the time.
-// Bounds grow by NORVIK_E2E_TIME_SCALE for slow builds (the sanitizer stage).
-const timeScale = Math.max(1, Number(process.env.NORVIK_E2E_TIME_SCALE) || 1);
+// Polls until check() gives a truthy value; throws with `what` past the time
+// (grown by the harness's time scale).
 
 export async function until(what, check, ms = 20000) {
   const last = await pollUntil(check, Date.now() + ms * timeScale);

@@ -44,11 +44,21 @@ async function waitForPort(port, ms) {
   const listening = await pollUntil(() => new Promise((resolve) => {
     const s = net.connect(port, '127.0.0.1', () => { s.end(); resolve(true); });
     s.once('error', () => resolve(false));
-  }), Date.now() + ms, 50);
+  }), Date.now() + ms * timeScale, 50);
   if (!listening) throw new Error(`WebKitWebDriver did not listen on ${port}`);
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Bounds grow with what the machine gives: NORVIK_E2E_TIME_SCALE for slow
+// builds (the sanitizer stage), times a factor for few cores (those this
+// process may run on) or a busy machine (load per core over the last minute).
+function machineTimeScale() {
+  const cores = os.availableParallelism();
+  const loadPerCore = os.loadavg()[0] / os.cpus().length;
+  return Math.max(1, 4 / cores, loadPerCore);
+}
+export const timeScale = Math.max(1, Number(process.env.NORVIK_E2E_TIME_SCALE) || 1) * machineTimeScale();
 
 // Starts the program through the driver. `env` goes to the driver, which
 // passes its own environment on to the program.
@@ -64,6 +74,7 @@ export async function launch({ machine, dataHome, env = {}, binary = program, cw
   caps.set('webkitgtk:browserOptions', { binary, args: ['--automation'] });
   for (const [name, value] of Object.entries(capabilities)) caps.set(name, value);
   const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
+  await driver.manage().setTimeouts({ script: Math.round(30000 * timeScale) });
   const run = {
     driver,
     driverProcess,
@@ -85,7 +96,7 @@ export async function launch({ machine, dataHome, env = {}, binary = program, cw
 
 async function waitForPage(driver) {
   const loaded = await pollUntil(async () => (await driver.executeScript('return document.readyState + " " + location.href'))
-    .startsWith('complete norvik://localhost/'), Date.now() + 15000);
+    .startsWith('complete norvik://localhost/'), Date.now() + 15000 * timeScale);
   if (!loaded) throw new Error('the page did not load');
 }
 
@@ -126,8 +137,6 @@ export function machineSnapshot(machine) {
   return out;
 }
 
-// Bounds grow by NORVIK_E2E_TIME_SCALE for slow builds (the sanitizer stage).
-const timeScale = Math.max(1, Number(process.env.NORVIK_E2E_TIME_SCALE) || 1);
 
 // The tests' one poll loop: calls check() every `every` ms until it gives a
 // truthy value or the clock passes `deadline` (a Date.now() value); gives

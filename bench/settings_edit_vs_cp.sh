@@ -1,0 +1,68 @@
+#!/bin/sh
+# apply_preset on a 50 MB settings.xml against `cp` of the same file, side by
+# side: RUNS interleaved pairs, each one norvik-invoke apply_preset (potato and
+# quality in turn, so every run changes values; its backup is made before the
+# pairs) and one cp. The file is the demo machine's settings.xml with 50 MB of
+# other elements before its graphics section, so the edit reads the whole text.
+# The apply's time includes starting norvik-invoke, fivem.cfg and the durable
+# replace (fsync) of both files. Goal: at most 3.
+# Usage: sh bench/settings_edit_vs_cp.sh BUILD_DIR [RUNS]
+set -eu
+build=${1:-build/bench}
+runs=${2:-11}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$build/winsim" init --demo "$work/machine" >/dev/null
+export NORVIK_MACHINE="$work/machine"
+settings=$(find "$work/machine/drives/C" -name gta5_settings.xml | head -n 1)
+if [ -z "$settings" ]; then
+    echo "settings_edit_vs_cp: the demo machine has no gta5_settings.xml" >&2
+    exit 1
+fi
+# 50 MB of filler elements after <Settings>, before the graphics section.
+awk 'BEGIN { line = "  <ShadowFiller value=\"1\" />" }
+    { print }
+    /<Settings>/ { for (i = 0; i < 1700000; i++) print line }' "$settings" >"$work/big.xml"
+mv "$work/big.xml" "$settings"
+bytes=$(wc -c <"$settings")
+
+invoke() { "$build/norvik-invoke" apply_preset "{\"id\":\"$1\"}" >"$work/answer"; }
+# The first apply makes the backups; the pairs time the applies after it.
+invoke potato
+if ! grep -q '^ok ' "$work/answer"; then
+    echo "settings_edit_vs_cp: apply_preset failed: $(cat "$work/answer")" >&2
+    exit 1
+fi
+
+# Microseconds one run of a command takes.
+took_us() {
+    start=$(date +%s%N)
+    "$@"
+    echo $((($(date +%s%N) - start) / 1000))
+}
+copy() { cp "$settings" "$work/copy.xml"; }
+
+pairs=$(mktemp)
+i=0
+while [ "$i" -lt "$runs" ]; do
+    preset=quality
+    [ $((i % 2)) = 0 ] || preset=potato
+    if [ $((i % 2)) = 0 ]; then
+        a=$(took_us invoke "$preset"); b=$(took_us copy)
+    else
+        b=$(took_us copy); a=$(took_us invoke "$preset")
+    fi
+    grep -q '^ok ' "$work/answer" || { echo "settings_edit_vs_cp: $(cat "$work/answer")" >&2; exit 1; }
+    echo "$a $b" >>"$pairs"
+    i=$((i + 1))
+done
+spread() { sort -n | awk -f "$(cd "$(dirname "$0")" && pwd)/spread.awk"; }
+ms=$(awk '{ print $1 / 1000 }' "$pairs" | spread | cut -f1)
+cp_ms=$(awk '{ print $2 / 1000 }' "$pairs" | spread | cut -f1)
+ratio=$(awk '{ print $1 / $2 }' "$pairs" | spread)
+rm -f "$pairs"
+echo "settings.xml of $bytes bytes, $runs interleaved pairs: apply_preset $ms ms, cp $cp_ms ms (medians)"
+row=$(printf '%s\t%s\t%s\t%s' "apply_preset, 50 MB settings.xml" "cp of the same file" "$ratio" "<= 3")
+echo "$row" | awk -F '\t' '{ printf "%s / %s: median %s, quartiles %s..%s, %s pairs\n", $1, $2, $3, $4, $5, $6 }'
+if [ -n "${NORVIK_BENCH_TABLE:-}" ]; then echo "$row" >>"$NORVIK_BENCH_TABLE"; fi

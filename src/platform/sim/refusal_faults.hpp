@@ -1,0 +1,15 @@
+#pragma once
+// Refusals of the simulated machine, for tests of callers that must survive
+// a system that says no: machine.json's
+//   {"faults": {"refuse": {"remove_file": ["journal.json"], "replace_file": [...],
+//                          "reg_query": ["CpuPriorityClass"], "reg_set": [...]}}}
+// makes that operation fail with access denied (5) for a file or registry
+// value of one of the listed names.
+
+#include <string_view>
+
+namespace norvik::platform::sim_detail {
+
+bool refused(std::string_view operation, std::string_view name);
+
+}  // namespace norvik::platform::sim_detail

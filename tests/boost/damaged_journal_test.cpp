@@ -1,0 +1,160 @@
+// A journal.json that cannot be read stands for a boost until boost_off or
+// the start-up hook has kept its bytes in a copy of their own and reverted
+// what can still be read of it; it is never deleted or written over.
+#include "boost_machine.hpp"
+
+#include "boost/boost_constants.hpp"
+
+#include <gtest/gtest.h>
+
+namespace norvik::boost {
+namespace {
+
+using nlohmann::json;
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+fs::path journal_file(const test::TestMachine& machine) { return machine.data_dir() / "journal.json"; }
+
+std::string damaged_copy_line(const fs::path& copy, std::size_t entries) {
+    return "journal: damaged; its bytes are kept in " + copy.string() + "; " + std::to_string(entries) +
+           " entries could still be read and are reverted, check the rest by hand";
+}
+
+// The text of a real boost's journal, damaged by `damage`.
+struct DamageCase {
+    const char* case_name;
+    std::string (*damage)(std::string);
+    std::size_t readable;   // entries the revert can still read
+    bool priority_restored;  // the Ifeo entry among them
+};
+
+const DamageCase damage_cases[] = {
+    {"cut by one byte", [](std::string text) { return text.substr(0, text.size() - 1); }, 5, true},
+    {"an invalid element in the middle",
+     [](std::string text) {
+         const std::size_t at = text.find(R"("exe":"FiveM.exe")");
+         return text.replace(at, 17, R"("exe":5)");
+     },
+     4, false},
+};
+
+TEST(DamagedJournal, StandsForTheBoostUntilItsBytesAreKeptAndWhatCanBeReadIsReverted) {
+    for (const DamageCase& c : damage_cases) {
+        for (const bool by_hook : {false, true}) {
+            test::TestMachine machine({"--demo", "--admin"});
+            set_min_cores_of(machine, balanced_guid, 40);
+            const json before = boost_snapshot(machine);
+            ASSERT_EQ(machine.invoke({"boost_on", "{}"}).size(), 1u);
+            const json boosted = boost_snapshot(machine);
+            const std::string damaged = c.damage(test::read_file(journal_file(machine)));
+            test::write_file(journal_file(machine), damaged);
+            const std::string where = std::string(c.case_name) + (by_hook ? ", start-up hook" : ", boost_off");
+
+            const auto refused = machine.invoke({"boost_status", "{}", "boost_on", "{}"});
+            ASSERT_EQ(refused.size(), 2u) << where;
+            EXPECT_TRUE(ok_json(refused[0])["active"]) << where;
+            EXPECT_EQ(refused[1], "err " + json(std::string(DAMAGED_JOURNAL)).dump()) << where;
+            EXPECT_EQ(test::read_file(journal_file(machine)), damaged) << where;
+            EXPECT_EQ(boost_snapshot(machine), boosted) << where;
+
+            const fs::path copy = machine.data_dir() / "journal.damaged-1.json";
+            const std::string line = damaged_copy_line(copy, c.readable);
+            const auto reverted = by_hook ? machine.invoke({"--setup-hook", "boost_status", "{}"})
+                                          : machine.invoke({"boost_off", "{}", "boost_status", "{}"});
+            ASSERT_EQ(reverted.size(), 2u) << where;
+            EXPECT_EQ(reverted[0], by_hook ? "warn " + json(line).dump() : "ok " + json::array({line}).dump()) << where;
+            EXPECT_FALSE(ok_json(reverted[1])["active"]) << where;
+            EXPECT_EQ(test::read_file(copy), damaged) << where;
+            EXPECT_FALSE(fs::exists(journal_file(machine))) << where;
+
+            const json after = boost_snapshot(machine);
+            EXPECT_EQ(after["power"], before["power"]) << where;
+            EXPECT_EQ(after["services"], before["services"]) << where;
+            EXPECT_EQ(after["ifeo"] == before["ifeo"], c.priority_restored) << where;
+        }
+    }
+}
+
+TEST(DamagedJournal, AnEarlierCopyIsNeverWrittenOver) {
+    test::TestMachine machine({"--demo", "--admin"});
+    const fs::path first = machine.data_dir() / "journal.damaged-1.json";
+    test::write_file(first, "kept from before");
+    test::write_file(journal_file(machine), R"([{"kind":"PowerPlan","old_guid":")");
+    const auto lines = machine.invoke({"boost_off", "{}"});
+    const fs::path second = machine.data_dir() / "journal.damaged-2.json";
+    EXPECT_EQ(lines, std::vector<std::string>{"ok " + json::array({damaged_copy_line(second, 0)}).dump()});
+    EXPECT_EQ(test::read_file(first), "kept from before");
+    EXPECT_EQ(test::read_file(second), R"([{"kind":"PowerPlan","old_guid":")");
+    EXPECT_EQ(machine.machine().counter("tool_runs"), 0u);
+}
+
+TEST(DamagedJournal, StaysAsItIsWhileNoCopyCanBeMade) {
+    test::TestMachine machine({"--demo", "--admin"});
+    const std::string damaged = std::string(R"([{"kind":"PowerPlan","old_guid":")") + balanced_guid + "\"},";
+    test::write_file(journal_file(machine), damaged);
+    set_faults(machine, {{"refuse", {{"replace_file", {"journal.damaged-1.json"}}}}});
+    const auto lines = machine.invoke({"boost_off", "{}", "boost_status", "{}"});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "ok " + json::array({"journal: damaged, and no copy of it could be made (Access is denied. "
+                                             "(os error 5)); it stays as it is and the boost stays on"})
+                                    .dump());
+    EXPECT_TRUE(ok_json(lines[1])["active"]);
+    EXPECT_EQ(test::read_file(journal_file(machine)), damaged);
+    EXPECT_EQ(machine.machine().counter("tool_runs"), 1u);  // boost_status's tasklist
+
+    set_faults(machine, json::object());
+    EXPECT_EQ(machine.invoke({"boost_off", "{}"}),
+              std::vector<std::string>{"ok " + json::array({damaged_copy_line(machine.data_dir() / "journal.damaged-1.json", 1)}).dump()});
+    EXPECT_EQ(tool_runs(machine).back(), std::string("powercfg /setactive ") + balanced_guid);
+}
+
+// A journal that cannot be deleted after a full revert no longer stands for
+// a boost: it is emptied, or else moved aside.
+TEST(UndeletableJournal, IsEmptiedOrMovedAsideSoTheBoostEnds) {
+    const std::string denied = "journal: could not be deleted (Access is denied. (os error 5))";
+    const struct {
+        const char* case_name;
+        json refused;
+        std::string line;
+        bool emptied;
+    } cases[] = {
+        {"emptied", {{"remove_file", {"journal.json"}}}, denied + "; emptied instead", true},
+        {"moved aside", {{"remove_file", {"journal.json"}}, {"replace_file", {"journal.json"}}},
+         denied + "; moved to ", false},
+    };
+    for (const auto& c : cases) {
+        test::TestMachine machine({"--demo", "--admin"});
+        const json before = boost_snapshot(machine);
+        ASSERT_EQ(machine.invoke({"boost_on", "{}"}).size(), 1u);
+        set_faults(machine, {{"refuse", c.refused}});
+        const auto lines = machine.invoke({"boost_off", "{}", "boost_status", "{}"});
+        ASSERT_EQ(lines.size(), 2u) << c.case_name;
+        const json warnings = ok_json(lines[0]);
+        ASSERT_EQ(warnings.size(), 1u) << c.case_name << lines[0];
+        const fs::path retired = machine.data_dir() / "journal.retired-1.json";
+        EXPECT_EQ(warnings[0], c.emptied ? c.line : c.line + retired.string()) << c.case_name;
+        EXPECT_FALSE(ok_json(lines[1])["active"]) << c.case_name;
+        EXPECT_EQ(boost_snapshot(machine), before) << c.case_name;
+        if (c.emptied) {
+            EXPECT_EQ(test::read_file(journal_file(machine)), "[]") << c.case_name;
+        } else {
+            EXPECT_FALSE(fs::exists(journal_file(machine))) << c.case_name;
+            EXPECT_TRUE(fs::exists(retired)) << c.case_name;
+        }
+
+        EXPECT_EQ(machine.invoke({"boost_off", "{}"}), std::vector<std::string>{"ok []"}) << c.case_name;
+
+        // A plan the user picks now is not switched back by the next start,
+        // and a new boost applies.
+        machine.machine().update("power.json", [](json& power) { power["active"] = high_perf_guid; });
+        const std::uint64_t runs = machine.machine().counter("tool_runs");
+        const auto later = machine.invoke({"--setup-hook", "boost_on", "{}"});
+        ASSERT_EQ(later.size(), 1u) << c.case_name;
+        EXPECT_TRUE(later[0].starts_with("ok [{")) << later[0];
+        EXPECT_EQ(tool_runs(machine).at(runs), "powercfg /getactivescheme") << c.case_name;
+    }
+}
+
+}  // namespace
+}  // namespace norvik::boost
