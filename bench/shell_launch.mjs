@@ -11,6 +11,8 @@ const [build, dist] = process.argv.slice(2).map((p) => path.resolve(p));
 const rounds = Number(process.env.ROUNDS || 9);
 const settleMs = 1500;
 const norvik = path.join(build, 'src/shell/norvik');
+// The program with its first-load report, which the program itself never makes.
+const probe = path.join(build, 'src/shell/norvik_launch_probe');
 const bare = path.join(build, 'src/shell/bare_webkit');
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'norvik-bench-'));
 const machine = path.join(tmp, 'machine');
@@ -40,11 +42,11 @@ function peakKiB(pid) {
 }
 
 async function once(kind) {
-  const env = { ...process.env, NORVIK_MACHINE: machine, NORVIK_REPORT_FIRST_LOAD: '1',
+  const env = { ...process.env, NORVIK_MACHINE: machine,
     XDG_DATA_HOME: path.join(tmp, `data-${kind}`), XDG_CACHE_HOME: path.join(tmp, `cache-${kind}`) };
   const args = kind === 'norvik' ? [] : [dist];
   const started = Date.now() * 1000;
-  const child = spawn(kind === 'norvik' ? norvik : bare, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(kind === 'norvik' ? probe : bare, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
   const times = await new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error(`${kind}: no first paint and first load`)), 30000);

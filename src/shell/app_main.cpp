@@ -2,6 +2,7 @@
 
 #include "main/dispatcher.hpp"
 #include "main/startup_recovery.hpp"
+#include "shell/plugins/test_switches.hpp"
 #include "shell/program_plugins.hpp"
 #include "shell/shell_app.hpp"
 
@@ -19,18 +20,19 @@ int fail(const std::string& message) {
     return startup_failure;
 }
 
-shell::ShellOptions options_from(int argc, char** argv) {
+shell::ShellOptions options_from(int argc, char** argv, bool report_first_load) {
     shell::ShellOptions options;
+    options.report_first_load = report_first_load;
     for (int i = 0; i < argc; ++i) {
         options.argv.emplace_back(argv[i]);
-        if (i > 0 && std::string_view(argv[i]) == "--automation") options.automation = true;
+        if (i > 0 && std::string_view(argv[i]) == "--automation" && plugins::test_build()) options.automation = true;
     }
     return options;
 }
 
 }  // namespace
 
-int app_main(int argc, char** argv) {
+int app_main(int argc, char** argv, bool report_first_load) {
     shell::AppBuilder builder;
     builder.plugin(shell::updater_plugin()).plugin(shell::process_plugin()).plugin(shell::opener_plugin());
     builder.setup([] { recover_at_startup(); });
@@ -39,7 +41,7 @@ int app_main(int argc, char** argv) {
     auto context = shell::context_on_thread(shell::context_stack_bytes, shell::build_app_context);
     if (!context) return fail(context.error());
 
-    auto app = builder.build(std::move(*context), options_from(argc, argv));
+    auto app = builder.build(std::move(*context), options_from(argc, argv, report_first_load));
     if (!app) return fail("error while running Norvik: " + app.error());
     return (*app)->run();
 }

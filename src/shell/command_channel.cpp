@@ -101,12 +101,24 @@ std::expected<void, std::string> check_request(const ChannelRequest& request, st
     return {};
 }
 
+ChannelReply body_too_large() {
+    return refuse(413, "request refused: the body is longer than " + std::to_string(max_body_bytes) + " bytes");
+}
+
+std::optional<ChannelReply> refuse_before_body(const Channel& channel, const ChannelRequest& request,
+                                               std::optional<std::uint64_t> declared_length) {
+    if (request.method == "OPTIONS") return std::nullopt;
+    if (request.method != "POST") return refuse(405, "request refused: only POST is served");
+    if (auto checked = check_request(request, channel.key); !checked) return refuse(403, checked.error());
+    if (declared_length && *declared_length > max_body_bytes) return body_too_large();
+    return std::nullopt;
+}
+
 namespace {
 
 ChannelRoute route_checked(const Channel& channel, const ChannelRequest& request) {
     if (request.method == "OPTIONS") return {ChannelReply{204, "", true}, {}};
-    if (request.method != "POST") return {refuse(405, "request refused: only POST is served"), {}};
-    if (auto checked = check_request(request, channel.key); !checked) return {refuse(403, checked.error()), {}};
+    if (auto refused = refuse_before_body(channel, request, request.body.size())) return {std::move(refused), {}};
     if (request.path.size() < 2 || request.path[0] != '/') return {refuse(400, "request refused: no command name"), {}};
     const auto name = percent_decode(std::string_view(request.path).substr(1));
     if (!name || name->empty()) return {refuse(400, "request refused: malformed command name"), {}};

@@ -8,6 +8,8 @@
 #include "shell/capability_grant.hpp"
 #include "shell/plugin.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +48,20 @@ struct Channel {
 // application origin and the web view "main".
 std::expected<void, std::string> check_request(const ChannelRequest& request, std::string_view key);
 
+// No command's arguments come near this (the largest are a few hundred
+// bytes); a longer body is refused with 413 and read no further.
+inline constexpr std::size_t max_body_bytes = std::size_t{1} << 20;
+
+// The refusal a request earns from its method and headers alone, decided
+// before its body is read: 405 for a method other than POST or OPTIONS, 403
+// when a check fails, 413 when the declared length passes max_body_bytes.
+// Absent when the body is worth reading.
+std::optional<ChannelReply> refuse_before_body(const Channel& channel, const ChannelRequest& request,
+                                               std::optional<std::uint64_t> declared_length);
+
+// The 413 reply for a body that grows past max_body_bytes while it is read.
+ChannelReply body_too_large();
+
 // A request's way: its reply, or work that makes the reply: a plugin's
 // network operation for a worker thread, or a program command for the
 // command thread.
@@ -58,7 +74,8 @@ struct ChannelRoute {
 // Checks the request and serves a shell operation on the calling (main)
 // thread; a worker operation or a program command it hands back as work.
 // Replies: 200 with the JSON answer, 400 with the error as a JSON string,
-// 403 when a check refuses the request (nothing runs then).
+// 403 when a check refuses the request, 413 for a body past the cap
+// (nothing runs then).
 ChannelRoute route_channel(const Channel& channel, const ChannelRequest& request);
 
 // "%XX" escapes decoded; absent on a malformed escape.

@@ -1,7 +1,9 @@
 // The window stays on the application origin; new-window requests (links
 // with target "_blank", window.open) go to the opener through the grant.
-// Subframes may also load about:blank and about:srcdoc; the top frame may
-// not, as nothing would bring the page back.
+// A navigation's decision does not tell which frame it is for, so about:blank
+// and about:srcdoc are refused there for every frame: the top frame would
+// show another origin (null) until it was sent back. A subframe keeps its
+// initial empty document.
 
 #include "shell/navigation.hpp"
 
@@ -11,20 +13,16 @@ namespace norvik::shell {
 
 namespace {
 
-bool top_frame_may_show(const char* uri) { return uri != nullptr && url_origin(uri) == app_origin; }
+bool on_app_origin(const char* uri) { return uri != nullptr && url_origin(uri) == app_origin; }
 
 // Navigation decisions do not tell the frame; the response of a load does.
 gboolean decide_response(WebKitPolicyDecision* decision) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
     WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
-    if (top_frame_may_show(request == nullptr ? nullptr : webkit_uri_request_get_uri(request))) return FALSE;
+    if (on_app_origin(request == nullptr ? nullptr : webkit_uri_request_get_uri(request))) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
-}
-
-bool stays_in_window(const std::string& uri) {
-    return url_origin(uri) == app_origin || uri == "about:blank" || uri == "about:srcdoc";
 }
 
 std::string action_uri(WebKitNavigationAction* action) {
@@ -44,7 +42,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         open_externally(state, uri);
         return TRUE;
     }
-    if (stays_in_window(uri)) {
+    if (on_app_origin(uri.c_str())) {
         webkit_policy_decision_use(decision);
     } else {
         webkit_policy_decision_ignore(decision);
@@ -70,11 +68,11 @@ void open_externally(ShellState& state, const std::string& url) {
     if (const PluginOperation* op = state.plugins.find("opener", "open_url")) (*op)(args, state.plugin_context);
 }
 
-// about:blank and about:srcdoc pass the navigation decision (a subframe
-// may show them) and have no response decision, so a top frame that shows
-// one is sent back to the page it left, or to the start page.
+// Should a top frame still commit a document of another origin (one that
+// passes both decisions), it is sent back to the page it left, or to the
+// start page.
 void on_main_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED || top_frame_may_show(webkit_web_view_get_uri(view))) return;
+    if (event != WEBKIT_LOAD_COMMITTED || on_app_origin(webkit_web_view_get_uri(view))) return;
     if (webkit_web_view_can_go_back(view)) {
         webkit_web_view_go_back(view);
     } else {

@@ -36,7 +36,7 @@ CommandResult exit_program(const nlohmann::json& args, PluginContext& context) {
     return Json(nullptr);
 }
 
-// https addresses only, handed to xdg-open or to the program that NORVIK_URL_OPENER names.
+// https addresses only, handed to xdg-open (in a test build, to the program that NORVIK_URL_OPENER names).
 CommandResult open_url(const nlohmann::json& args, PluginContext&) {
     const auto url = args.find("url");
     if (url == args.end() || !url->is_string()) return command_failed("open_url needs a url argument");

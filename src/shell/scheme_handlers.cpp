@@ -11,6 +11,8 @@
 
 #include <libsoup/soup.h>
 
+#include <charconv>
+#include <cstdint>
 #include <memory>
 
 namespace norvik::shell {
@@ -166,12 +168,28 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
         enqueue(*read->state, std::move(read->request), std::move(read->call));
         return;
     }
+    // The rest of a body past the cap is never read.
+    if (size > max_body_bytes - read->call.body.size()) {
+        send_reply(read->request.get(), body_too_large());
+        return;
+    }
     read->call.body.append(bytes, size);
     read_body_chunk(std::move(read), stream);
 }
 
 void read_body_chunk(std::unique_ptr<BodyRead> read, GInputStream* stream) {
     g_input_stream_read_bytes_async(stream, 65536, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
+}
+
+// The Content-Length the request declares, when it declares a number.
+std::optional<std::uint64_t> declared_length(WebKitURISchemeRequest* request) {
+    const auto text = header(request, "Content-Length");
+    if (!text) return std::nullopt;
+    std::uint64_t value = 0;
+    const char* end = text->data() + text->size();
+    const auto [last, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc() || last != end) return std::nullopt;
+    return value;
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -184,6 +202,11 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     call.key = header(request, std::string(invoke_key_header).c_str());
     call.origin = header(request, "Origin");
     call.webview_label = webview_label(webkit_uri_scheme_request_get_web_view(request));
+    // Refused from its headers, a request's body is never read.
+    if (auto refused = refuse_before_body(state.channel, call, declared_length(request))) {
+        send_reply(request, *refused);
+        return;
+    }
     const ObjectRef<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
     if (!body) {
         enqueue(state, take_ref(request), std::move(call));

@@ -16,6 +16,7 @@ namespace norvik::shell {
 
 struct ShellOptions {
     bool automation = false;          // allow WebKit automation (WebDriver)
+    bool report_first_load = false;   // the launch benchmark's report on standard error
     std::vector<std::string> argv;    // the program's command line, for a restart
 };
 

@@ -7,7 +7,6 @@
 #include "shell/navigation.hpp"
 #include "shell/window_icon.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace norvik::shell {
@@ -111,9 +110,7 @@ void create_main_window(ShellState& state) {
 
     // The view's "close" (window.close() from page script) is not connected:
     // only the user closes the window, with its title-bar button.
-    if (const char* report = std::getenv("NORVIK_REPORT_FIRST_LOAD"); report != nullptr && *report != '\0') {
-        launch_report::report_first_frames(state.view);
-    }
+    if (state.options.report_first_load) launch_report::report_first_frames(state.view);
     g_signal_connect(state.window, "destroy", G_CALLBACK(on_window_destroy), &state);
     connect_navigation(state);
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));

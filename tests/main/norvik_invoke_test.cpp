@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,21 +80,119 @@ TEST(NorvikInvoke, AnswersEachArgumentPairOnItsOwnLine) {
     EXPECT_FALSE(std::filesystem::exists(machine.data_dir() / "session.json"));
 }
 
+using Json = nlohmann::ordered_json;  // keys in the answer's order
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+}
+
+bool all_of(const Json& array, const std::function<bool(const Json&)>& check) {
+    return array.is_array() && std::all_of(array.begin(), array.end(), check);
+}
+
+const Json* tweak(const Json& scan, const std::string& id) {
+    for (const Json& t : scan.at("tweaks")) {
+        if (t.at("id") == id) return &t;
+    }
+    return nullptr;
+}
+
+// Each command with an answer only its own handler gives on the demo machine
+// with FiveM running; a command whose answer is null is told by what the
+// next read shows. Two handlers swapped in the table fail here.
 TEST(NorvikInvoke, EveryCommandOfTheTableReachesItsHandler) {
+    struct Step {
+        const char* name;
+        const char* args;
+        std::function<bool(const Json&)> answer;
+    };
+    const auto is_null = [](const Json& a) { return a.is_null(); };
+    const auto status_keys = std::vector<std::string>{"active", "applied", "fivem_running",
+                                                      "auto_boost", "session_secs", "windows"};
+    const auto ramdisk = [](bool active) {
+        return [active](const Json& a) {
+            return keys_of(a) == std::vector<std::string>{"active", "imdisk", "letter", "recommend_mb", "windows"} &&
+                   a.at("active") == active && (!active || a.at("letter") == "R");
+        };
+    };
+    const auto stats = [](bool running) {
+        return [running](const Json& a) {
+            return keys_of(a) == std::vector<std::string>{"running", "proc", "fps", "low1", "series"} &&
+                   a.at("running") == running;
+        };
+    };
+    // A preset changes settings.xml and convars, the budget convars alone.
+    const auto report = [](bool settings_too) {
+        return [settings_too](const Json& a) {
+            const Json& changed = a.at("changed");
+            const auto settings = std::count_if(changed.begin(), changed.end(), [](const Json& c) {
+                return c.get<std::string>().starts_with("settings: ");
+            });
+            return keys_of(a) == std::vector<std::string>{"changed", "backed_up"} && !changed.empty() &&
+                   (settings > 0) == settings_too;
+        };
+    };
+    const std::vector<Step> steps = {
+        {"boost_status", "{}", [&](const Json& a) { return keys_of(a) == status_keys && a.at("active") == false; }},
+        {"boost_on", "{}",
+         [](const Json& a) {
+             return !a.empty() && a.front().at("id") == "power_plan" &&
+                    all_of(a, [](const Json& s) {
+                        return keys_of(s) == std::vector<std::string>{"id", "label", "ok", "detail"};
+                    });
+         }},
+        {"boost_status", "{}", [](const Json& a) { return a.at("active") == true; }},
+        {"boost_off", "{}", [](const Json& a) { return all_of(a, [](const Json& w) { return w.is_string(); }); }},
+        {"set_auto_boost", R"({"on":true})", is_null},
+        {"boost_status", "{}", [](const Json& a) { return a.at("active") == false && a.at("auto_boost") == true; }},
+        {"setup_scan", "{}",
+         [](const Json& a) {
+             return keys_of(a) == std::vector<std::string>{"fivem_found", "app_dir",  "settings_kind", "caches",
+                                                           "tweaks",      "last_preset", "vram_mb",     "windows"} &&
+                    a.at("fivem_found") == true && tweak(a, "game_mode")->at("on") == true;
+         }},
+        {"set_tweak", R"({"id":"game_mode","on":false})", is_null},
+        {"setup_scan", "{}", [](const Json& a) { return tweak(a, "game_mode")->at("on") == false; }},
+        {"clean_cache", R"({"ids":[]})",
+         [](const Json& a) { return a == Json{{"freed_bytes", 0}, {"cleaned", Json::array()}}; }},
+        {"apply_preset", R"({"id":"balanced"})", report(true)},
+        {"apply_auto_budget", "{}", report(false)},
+        {"restore_setup_backups", "{}",
+         [](const Json& a) {
+             return a.size() == 2 && a[0].get<std::string>().ends_with("fivem.cfg") &&
+                    a[1].get<std::string>().ends_with("gta5_settings.xml");
+         }},
+        {"ramdisk_status", "{}", ramdisk(false)},
+        {"ramdisk_enable", "{}", is_null},
+        {"ramdisk_status", "{}", ramdisk(true)},
+        {"ramdisk_disable", "{}", is_null},
+        {"ramdisk_status", "{}", ramdisk(false)},
+        {"monitor_start", "{}", [](const Json& a) { return a == "FiveM_GTAProcess.exe"; }},
+        {"monitor_stats", "{}", stats(true)},
+        {"monitor_reset", "{}", is_null},
+        {"monitor_stats", "{}", stats(true)},
+        {"monitor_stop", "{}", is_null},
+        {"monitor_stats", "{}", stats(false)},
+    };
     test::TestMachine machine;
-    const Lines lines = machine.invoke({
-        "boost_status", "{}",          "boost_on", "{}",         "boost_off", "{}",
-        "set_auto_boost", "{\"on\":false}", "setup_scan", "{}", "set_tweak",
-        "{\"id\":\"game_mode\",\"on\":true}", "clean_cache", "{\"ids\":[]}", "apply_preset",
-        "{\"id\":\"balanced\"}", "apply_auto_budget", "{}", "restore_setup_backups", "{}",
-        "ramdisk_status", "{}", "ramdisk_enable", "{}", "ramdisk_disable", "{}",
-        "monitor_start", "{}", "monitor_stats", "{}", "monitor_reset", "{}", "monitor_stop", "{}",
-    });
-    ASSERT_EQ(lines.size(), 17u);
-    for (const std::string& line : lines) {
-        EXPECT_TRUE(line.starts_with("ok ") || line.starts_with("err \"")) << line;
-        EXPECT_EQ(line.find("not found\""), std::string::npos) << line;
-        EXPECT_EQ(line.find("invalid args"), std::string::npos) << line;
+    machine.winsim({"proc", "start", "FiveM_GTAProcess.exe", "--fps", "60"});
+    std::vector<std::string> args;
+    for (const Step& step : steps) args.insert(args.end(), {step.name, step.args});
+    const Lines lines = machine.invoke(args);
+    machine.winsim({"proc", "stop", "FiveM_GTAProcess.exe"});
+    ASSERT_EQ(lines.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string& line = lines[i];
+        ASSERT_TRUE(line.starts_with("ok ")) << steps[i].name << ": " << line;
+        const Json answer = Json::parse(line.substr(3), nullptr, false);
+        bool fits = false;
+        try {
+            fits = steps[i].answer(answer);
+        } catch (const Json::exception&) {  // a field missing or of another type
+        }
+        EXPECT_TRUE(fits) << "step " << i << " " << steps[i].name << ": " << line;
     }
 }
 

@@ -1,4 +1,6 @@
-// monitor_stats' figures and their JSON text on fixed frame times.
+// monitor_stats' figures and their JSON text on fixed frame times, written
+// by the program's own JSON writer as the page receives them.
+#include "common/json_text.hpp"
 #include "monitor/frame_stats.hpp"
 #include "monitor/stats_answer.hpp"
 
@@ -44,7 +46,7 @@ FrameStats stats_of(const std::vector<float>& samples) {
 }
 
 std::string answer_text(const std::vector<float>& samples) {
-    return stats_answer(std::string(game), stats_of(samples)).dump();
+    return compact_json_text(stats_answer(std::string(game), stats_of(samples)));
 }
 
 struct StatsCase {
@@ -94,7 +96,7 @@ TEST(MonitorStats, WithoutCaptureEverythingIsZero) {
     stale.fps = 60;
     stale.low1 = 30;
     stale.series = {16.7f};
-    EXPECT_EQ(stats_answer(std::nullopt, stale).dump(),
+    EXPECT_EQ(compact_json_text(stats_answer(std::nullopt, stale)),
               R"({"running":false,"proc":null,"fps":0.0,"low1":0.0,"series":[]})");
 }
 
@@ -114,10 +116,12 @@ TEST(FloatJson, WritesTheShortestTextWithAPointOnWholeValues) {
         const char* text;
     };
     const Case cases[] = {{16.7f, "16.7"}, {60.0f, "60.0"}, {0.0f, "0.0"},     {0.1f, "0.1"},
-                          {1e5f, "100000.0"}, {1.0f / 3, "0.33333334"}, {141.4877f, "141.4877"}};
-    for (const Case& c : cases) EXPECT_EQ(float_json(c.value).dump(), c.text) << c.text;
-    EXPECT_EQ(float_json(INFINITY).dump(), "null");
-    EXPECT_EQ(float_json(NAN).dump(), "null");
+                          {1e5f, "100000.0"}, {1.0f / 3, "0.33333334"}, {141.4877f, "141.4877"},
+                          // plain notation where a generic writer switches to exponents
+                          {1e-5f, "0.00001"}, {3e16f, "30000000000000000.0"}, {1e-7f, "1e-07"}};
+    for (const Case& c : cases) EXPECT_EQ(compact_json_text(float_json(c.value)), c.text) << c.text;
+    EXPECT_EQ(compact_json_text(float_json(INFINITY)), "null");
+    EXPECT_EQ(compact_json_text(float_json(NAN)), "null");
 }
 
 // The reference: sort everything, add the largest hundredth largest first.

@@ -40,6 +40,8 @@ try {
   await h.until('the first scan', () => h.exists(d, '.banner'));
   await h.clickByText(d, '.pcard .btn', 'Apply');
   await h.until('the notice', async () => /^Applied/.test(await h.text(d, '.msg') ?? ''));
+  await h.until('the rescan', () => d.executeScript(
+    "return ![...document.querySelectorAll('.btn')].some((b) => /…$/.test(b.textContent.trim()))"));
   await d.actions().move({ x: 100, y: 600 }).perform(); // no hover look on the button
   await save(d, 'setup');
 

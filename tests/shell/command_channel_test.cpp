@@ -100,6 +100,7 @@ TEST(CommandChannel, RefusesRequestsThatFailACheckAndRunsNothing) {
         {"plugin with an array body", good("/plugin%3Aprocess%7Crestart", "[1]"), 400},
         {"plugin with a broken body", good("/plugin%3Aprocess%7Crestart", "{"), 400},
         {"plugin exit", good("/plugin%3Aprocess%7Cexit"), 400},
+        {"body past the cap", good("/boost_on", std::string(max_body_bytes + 1, ' ')), 413},
         {"plugin from other origin",
          with([](ChannelRequest& r) {
              r.path = "/plugin%3Aprocess%7Crestart";
@@ -132,6 +133,50 @@ TEST(CommandChannel, PassesCommandsWithTheirArguments) {
     ASSERT_EQ(f.rec.names, (std::vector<std::string>{"set_tweak", "boost_status", "fails"}));
     EXPECT_EQ(f.rec.args[0], (nlohmann::json{{"id", "game_mode"}, {"on", true}}));
     EXPECT_EQ(f.rec.args[1], nlohmann::json::object());
+}
+
+// A body at the cap is still read and served.
+TEST(CommandChannel, ServesABodyOfExactlyTheCap) {
+    Fixture f;
+    std::string body = R"({"on":true})";
+    body.resize(max_body_bytes, ' ');
+    EXPECT_EQ(serve_channel(f.channel, good("/set_auto_boost", body)).status, 200);
+    EXPECT_EQ(f.rec.args.at(0), (nlohmann::json{{"on", true}}));
+}
+
+// What the headers alone decide, before a byte of the body is read.
+TEST(CommandChannel, RefusesFromTheHeadersBeforeTheBody) {
+    struct Case {
+        const char* what;
+        ChannelRequest request;
+        std::optional<std::uint64_t> length;
+        std::optional<int> status;  // none: the body is to be read
+    };
+    const std::uint64_t huge = 100u << 20;
+    ChannelRequest keyless = good("/boost_on", "");
+    keyless.key.reset();
+    ChannelRequest foreign = good("/boost_on", "");
+    foreign.origin = "null";
+    ChannelRequest get = good("/boost_on", "");
+    get.method = "GET";
+    ChannelRequest preflight = good("/boost_on", "");
+    preflight.method = "OPTIONS";
+    const Case cases[] = {
+        {"no key, a huge length", keyless, huge, 403},
+        {"no key, no length", keyless, std::nullopt, 403},
+        {"an opaque origin", foreign, huge, 403},
+        {"GET", get, std::nullopt, 405},
+        {"a preflight", preflight, huge, std::nullopt},
+        {"good, a huge length", good("/boost_on", ""), huge, 413},
+        {"good, one past the cap", good("/boost_on", ""), max_body_bytes + 1, 413},
+        {"good, at the cap", good("/boost_on", ""), max_body_bytes, std::nullopt},
+        {"good, no length", good("/boost_on", ""), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        const auto refused = refuse_before_body(f.channel, c.request, c.length);
+        EXPECT_EQ(refused ? std::optional<int>(refused->status) : std::nullopt, c.status) << c.what;
+    }
 }
 
 TEST(CommandChannel, UnknownNamesGetTheNotFoundText) {

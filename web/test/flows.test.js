@@ -5,10 +5,12 @@ import BoostTab from '../src/boost/BoostTab.svelte';
 import SetupTab from '../src/setup/SetupTab.svelte';
 import MonitorTab from '../src/monitor/MonitorTab.svelte';
 import MainScreen from '../src/MainScreen.svelte';
+import { clear_message, message_line } from '../src/lib/message_line.svelte.js';
 import { install_bridge, render, settle } from './support/fake_bridge.js';
 
 let view;
 beforeEach(() => {
+  clear_message();
   vi.useFakeTimers();
   localStorage.clear();
   HTMLCanvasElement.prototype.getContext = () => null;
@@ -39,14 +41,14 @@ describe('Boost tab', () => {
     expect(view.text('.hintline')).toBe('PRESS TO ENGAGE');
 
     await settle(5000);
-    expect(view.text('.msg')).toBe('tasklist could not start');
+    expect(message_line.text).toBe('tasklist could not start');
     expect(view.$('.dial').disabled).toBe(false);
     expect(view.text('.pill')).toBe('FiveM not running');
 
     await settle(5000);
     expect(bridge.names()).toEqual(['boost_status', 'boost_status', 'boost_status']);
     expect(view.text('.pill')).toBe('FiveM running');
-    expect(view.text('.msg')).toBe('tasklist could not start'); // a good poll leaves the message
+    expect(message_line.text).toBe('tasklist could not start'); // a good poll leaves the message
   });
 
   test('auto-engage turns the boost on from a poll without storing that answer', async () => {
@@ -97,10 +99,13 @@ describe('Boost tab', () => {
     view.$('.dial').click();
     await settle();
     expect(view.text('.txt')).toBe('···');
-    expect(view.$('.dial').disabled).toBe(true);
+    expect(view.text('.hintline')).toBeNull();
+    expect(view.$('.dial').disabled).toBe(false); // busy, but keeps focus
+    expect(view.$('.dial').getAttribute('aria-busy')).toBe('true');
+    view.$('.dial').click();
     finish_off();
     await settle();
-    expect(view.text('.msg')).toBe('Reverted with warnings: sc stop wuauserv could not start; powercfg missing');
+    expect(message_line.text).toBe('Reverted with warnings: sc stop wuauserv could not start; powercfg missing');
     expect(view.text('.txt')).toBe('BOOST');
     expect(view.$('.list')).toBeNull();
   });
@@ -129,12 +134,14 @@ describe('update button', () => {
     view.$('.upd').click();
     await settle();
     expect(view.text('.upd')).toBe('Updating…');
-    expect(view.$('.upd').disabled).toBe(true);
+    expect(view.$('.upd').getAttribute('aria-busy')).toBe('true');
     view.$('.upd').click();
-    fail_install('signature did not verify');
+    fail_install('the signature does not match the package');
     await settle();
     expect(view.text('.upd')).toBe('Update 0.4.0');
-    expect(view.$('.upd').disabled).toBe(false);
+    expect(view.$('.upd').hasAttribute('aria-busy')).toBe(false);
+    expect(view.text('.msg')).toBe('the signature does not match the package');
+    expect(view.$('.msg').classList.contains('okmsg')).toBe(false);
     expect(bridge.names().filter((n) => n.startsWith('plugin:'))).toEqual([
       'plugin:updater|check',
       'plugin:updater|download_and_install',
@@ -198,12 +205,14 @@ describe('Setup tab', () => {
     apply.click();
     await settle();
     expect(apply.textContent.trim()).toBe('Applying…');
-    expect(view.$$('.btn.solid, .btn.line').every((b) => b.disabled)).toBe(true);
+    const others = view.$$('.btn.solid, .btn.line').filter((b) => b !== apply);
+    expect(others.every((b) => b.disabled)).toBe(true);
+    expect([apply.disabled, apply.getAttribute('aria-disabled'), apply.getAttribute('aria-busy')])
+      .toEqual([false, 'true', 'true']);
     expect(view.$('.btn.ghost').disabled).toBe(false);
     fail('Could not read GPU VRAM');
     await settle();
-    expect(view.text('.msg')).toBe('Could not read GPU VRAM');
-    expect(view.$('.msg').classList.contains('okmsg')).toBe(false);
+    expect(message_line).toEqual({ text: 'Could not read GPU VRAM', ok: false });
     expect(apply.textContent.trim()).toBe('Apply');
     expect(bridge.calls.at(-1)).toEqual(['apply_preset', { id: 'balanced' }]);
     // without ImDisk the RAM disk stays off limits and the install line shows
@@ -213,7 +222,7 @@ describe('Setup tab', () => {
     expect(view.$('.warnr a').getAttribute('target')).toBe('_blank');
   });
 
-  test('cleaning sends only the selected safe caches; with none selected, an empty list', async () => {
+  test('cleaning sends only the selected safe caches; with none selected it cannot run', async () => {
     const bridge = install_bridge({
       setup_scan: () => scan,
       ramdisk_status: () => ramdisk,
@@ -230,14 +239,17 @@ describe('Setup tab', () => {
     view.$('.cfoot .btn').click();
     await settle();
     expect(bridge.calls.find(([n]) => n === 'clean_cache')[1]).toEqual({ ids: ['server_cache'] });
-    expect(view.text('.msg')).toBe('Cleaned 1 locations — 5 KB freed.');
-    expect(view.$('.msg').classList.contains('okmsg')).toBe(true);
+    expect(message_line).toEqual({ text: 'Cleaned 1 locations — 5 KB freed.', ok: true });
 
     boxes[0].click(); // unticks server_cache
+    await settle();
+    expect(view.$('.cfoot .btn').disabled).toBe(true);
     view.$('.cfoot .btn').click();
     await settle();
-    expect(bridge.calls.filter(([n]) => n === 'clean_cache').at(-1)[1]).toEqual({ ids: [] });
-    expect(view.text('.msg')).toBe('Cleaned 0 locations — 0 B freed.');
+    expect(bridge.names().filter((n) => n === 'clean_cache')).toHaveLength(1);
+    boxes[1].click(); // an empty cache, selected by hand, may be cleaned
+    await settle();
+    expect(view.$('.cfoot .btn').disabled).toBe(false);
   });
 });
 
@@ -284,6 +296,7 @@ describe('Monitor tab', () => {
     await settle();
     expect(bridge.names()).toContain('monitor_reset');
     expect(record_a.textContent.trim()).toBe('Recording 30s…');
+    expect([record_a.disabled, record_a.getAttribute('aria-busy')]).toEqual([false, 'true']);
     expect(record_b.disabled).toBe(true);
 
     await settle(500 * 30); // 30 polls: 15 s recorded
@@ -291,7 +304,7 @@ describe('Monitor tab', () => {
     await settle(500 * 3);
     expect(record_a.textContent.trim()).toBe('Recording 15s…');
     expect(view.text('.fps')).toBe('—');
-    expect(view.text('.msg')).toBe('PresentMon ended');
+    expect(message_line.text).toBe('PresentMon ended');
     expect(view.$('.head .btn').textContent.trim()).toBe('Start monitoring');
 
     await settle(500 * 29);
@@ -320,7 +333,7 @@ describe('Monitor tab', () => {
     );
     view.$$('.bcard .btn')[0].click();
     flushSync();
-    expect(view.text('.msg')).toBe('Start the monitor first (FiveM must be running).');
+    expect(message_line.text).toBe('Start the monitor first (FiveM must be running).');
     await settle(500);
     view.$$('.bcard .btn')[0].click();
     await settle();
@@ -365,7 +378,7 @@ describe('a control whose call is out takes no second click', () => {
     expect(bridge.count('clean_cache')).toBe(1);
     bridge.release();
     await settle();
-    expect(view.text('.msg')).toBe('Cleaned 1 locations — 4 KB freed.');
+    expect(message_line.text).toBe('Cleaned 1 locations — 4 KB freed.');
 
     const sw = view.$('.trow .sw');
     sw.click();
@@ -386,11 +399,11 @@ describe('a control whose call is out takes no second click', () => {
     expect(bridge.count('restore_setup_backups')).toBe(1);
     bridge.release();
     await settle();
-    expect(view.text('.msg')).toBe('Restored 1 original file(s).');
+    expect(message_line.text).toBe('Restored 1 original file(s).');
     vi.unstubAllGlobals();
   });
 
-  test('Monitor: Start stays disabled until a poll shows the running monitor; record buttons too', async () => {
+  test('Monitor: Start stays busy until a poll shows the running monitor; record buttons too', async () => {
     let started = false;
     const bridge = held_bridge({
       monitor_start: () => {
@@ -408,14 +421,14 @@ describe('a control whose call is out takes no second click', () => {
     start.click();
     start.click();
     await settle();
-    expect(start.disabled).toBe(true);
+    expect(start.getAttribute('aria-busy')).toBe('true');
     expect(bridge.count('monitor_start')).toBe(1);
     bridge.release();
     await settle();
     // The start's own poll has shown the monitor running, before the timer's first.
     expect(bridge.count('monitor_stats')).toBe(1);
     expect(view.text('.head .btn')).toBe('Stop');
-    expect(view.text('.msg')).toBe('');
+    expect(message_line.text).toBe('');
 
     const record = view.$$('.bcard .btn')[0];
     record.click();

@@ -3,15 +3,11 @@
 #include "shell/plugins/child_process.hpp"
 #include "shell/plugins/https_url.hpp"
 #include "shell/plugins/glob_match.hpp"
-
-#include <cstdlib>
+#include "shell/plugins/test_switches.hpp"
 
 namespace norvik::plugins {
 
-std::string url_handler_program() {
-    const char* program = std::getenv("NORVIK_URL_OPENER");
-    return program != nullptr && *program != '\0' ? program : "xdg-open";
-}
+std::string url_handler_program() { return test_switch(url_opener_switch).value_or("xdg-open"); }
 
 std::expected<void, std::string> open_url(std::string_view url) {
     if (!glob_match(opener_scope, url)) {

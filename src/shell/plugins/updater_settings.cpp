@@ -3,9 +3,9 @@
 #include "base/failure.hpp"
 #include "shell/plugins/base64.hpp"
 #include "shell/plugins/https_url.hpp"
+#include "shell/plugins/test_switches.hpp"
 #include "shell/plugins/updater_build_settings.hpp"
 
-#include <cstdlib>
 
 namespace norvik::plugins {
 
@@ -63,12 +63,8 @@ std::expected<UpdaterSettings, std::string> updater_settings_from_section(const 
 }
 
 std::expected<UpdaterSettings, std::string> program_updater_settings(const nlohmann::json& section) {
-    if (build::test_build) {
-        const char* endpoint = std::getenv("NORVIK_TEST_UPDATER_ENDPOINT");
-        if (endpoint != nullptr && *endpoint != '\0') {
-            const char* pubkey = std::getenv("NORVIK_TEST_UPDATER_PUBKEY");
-            return make_updater_settings(endpoint, pubkey != nullptr ? pubkey : "");
-        }
+    if (const auto endpoint = test_switch(updater_endpoint_switch)) {
+        return make_updater_settings(*endpoint, test_switch(updater_pubkey_switch).value_or(""));
     }
     return updater_settings_from_section(section);
 }

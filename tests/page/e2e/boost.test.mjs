@@ -38,11 +38,12 @@ test('before the first status the dial is disabled and shows no hint', async () 
   await untilText(d, '.hintline', 'PRESS TO ENGAGE', 30000);
   assert.equal(await isDisabled(d, '.dial'), false);
   assert.equal(await text(d, '.sub'), 'One click. Reverts automatically when you stop.');
-  // The empty message line keeps its height, unseen.
   // This build's update check reaches no release: no update button.
   assert.equal(await exists(d, '.upd'), false);
+  // The empty message line keeps its height, without its backing.
   assert.deepEqual(await d.executeScript(`const m = document.querySelector('.msg');
-    return [m.textContent, getComputedStyle(m).visibility, m.getBoundingClientRect().height];`), ['', 'hidden', 18]);
+    return [m.textContent, getComputedStyle(m).backgroundColor, m.getBoundingClientRect().height];`),
+  ['', 'rgba(0, 0, 0, 0)', 45]);
 });
 
 test('the dial starts the boost, lists its steps with the hint, and stops it', async () => {
@@ -81,6 +82,32 @@ test('the dial starts the boost, lists its steps with the hint, and stops it', a
   assert.equal(await text(d, '.hintline'), 'PRESS TO ENGAGE');
   assert.equal((await invoke(d, 'boost_status', {})).value.active, false);
   assert.equal(await text(d, '.msg'), '');
+});
+
+// What has keyboard focus: the class of the element, and whether it is `css`.
+const focused = (d, css) => d.executeScript(`const e = document.activeElement;
+  return [e === document.querySelector(arguments[0]), e.tagName.toLowerCase() + '.' + e.className.split(' ')[0],
+    getComputedStyle(e).outlineStyle];`, css);
+
+test('Space on the dial keeps its focus and ring while the boost starts, and a second Space stops it', async () => {
+  const d = session.run.driver;
+  await untilText(d, '.hintline', 'PRESS TO ENGAGE', 30000);
+  // Tab from the start of the page: the three navigation items, then the dial.
+  await d.executeScript('document.activeElement.blur()');
+  for (let i = 0; i < 4; i++) await d.actions().sendKeys('\uE004').perform();
+  assert.deepEqual(await focused(d, '.dial'), [true, 'button.dial', 'solid']);
+  await d.actions().sendKeys(' ').perform();
+  // Busy: marked so, and no hint under the dots.
+  const busy = await until('the dial busy or done', () => d.executeScript(`const dial = document.querySelector('.dial');
+    return dial.getAttribute('aria-busy') === 'true' || dial.classList.contains('on')
+      ? [dial.querySelector('.txt').textContent, dial.querySelector('.hintline') !== null] : null;`));
+  if (busy[0] === '···') assert.equal(busy[1], false, 'the busy dial shows no hint');
+  await untilText(d, '.dial .txt', 'ACTIVE', 15000);
+  assert.deepEqual(await focused(d, '.dial'), [true, 'button.dial', 'solid']);
+  await d.actions().sendKeys(' ').perform();
+  await untilText(d, '.dial .txt', 'BOOST', 15000);
+  assert.deepEqual(await focused(d, '.dial'), [true, 'button.dial', 'solid']);
+  assert.equal((await invoke(d, 'boost_status', {})).value.active, false);
 });
 
 test('auto-engage follows FiveM while the tab is shown, and only then', async () => {

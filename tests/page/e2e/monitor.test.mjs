@@ -9,8 +9,10 @@ import {
   screenshot,
 } from './page_harness.mjs';
 
+// Each record button's label and whether it takes clicks: disabled, or busy
+// with its own recording (which keeps it focusable).
 const recordButtons = (d) => d.executeScript(`return [...document.querySelectorAll('.bcard .btn')]
-  .map((b) => [b.textContent.trim(), b.disabled])`);
+  .map((b) => [b.textContent.trim(), b.disabled || b.getAttribute('aria-disabled') === 'true'])`);
 const chartFacts = (d) => d.executeScript(`const c = document.querySelector('.chart canvas');
   const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
   let lit = 0;

@@ -5,7 +5,7 @@ import { before, after } from 'node:test';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, makeMachine, sleep, tempDir, timeScale, winsim } from '../../shell/e2e/harness.mjs';
+import { launch, makeMachine, pollUntil, sleep, tempDir, timeScale, winsim } from '../../shell/e2e/harness.mjs';
 
 export * from '../../shell/e2e/harness.mjs';
 
@@ -60,14 +60,9 @@ export async function openTab(driver, label) {
 // (grown by the harness's time scale).
 
 export async function until(what, check, ms = 20000) {
-  const end = Date.now() + ms * timeScale;
-  let last;
-  for (;;) {
-    last = await check();
-    if (last) return last;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
-    await sleep(100);
-  }
+  const last = await pollUntil(check, Date.now() + ms * timeScale);
+  if (!last) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+  return last;
 }
 
 export function untilText(driver, css, expected, ms) {

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  windowForTests, FIVEM, winsimRun, sleep, screenshotDir, text, click, clickByText, openTab, until,
+  windowForTests, FIVEM, invoke, winsimRun, pollUntil, screenshotDir, text, click, clickByText, openTab, until,
   untilText,
 } from './page_harness.mjs';
 
@@ -41,16 +41,17 @@ test('during a boost the window answers and shows the busy dial', async (t) => {
   // the dial with the busy face shown before and after the capture.
   const answers = [];
   let shot = null;
-  for (;;) {
+  await pollUntil(async () => {
     const read = await timed(() => text(d, '.dial .txt'));
-    if (read.value !== '···') break;
+    if (read.value !== '···') return true;
     answers.push(read.ms);
     answers.push((await timed(() => d.manage().window().getRect())).ms);
     if (shot === null) {
       const taken = await timed(async () => (await d.findElement({ css: '.dial' })).takeScreenshot());
       if ((await text(d, '.dial .txt')) === '···') shot = taken;
     }
-  }
+    return false;
+  }, Infinity, 0);
   const busyMs = performance.now() - clicked;
   assert.equal(await text(d, '.dial .txt'), 'ACTIVE');
   assert.ok(shot, 'the dial was captured while it showed ···');
@@ -76,7 +77,8 @@ test('a double click on "Start monitoring" starts once and leaves no error', asy
   await openTab(d, 'Monitor');
   await doubleClick(d, '.head .btn.solid');
   await untilText(d, '.head .btn', 'Stop', 4000);
-  await sleep(1200); // polls that would show a late error
+  // Commands run one at a time in order: a second start would be answered first.
+  assert.equal((await invoke(d, 'boost_status', {})).ok, true);
   assert.equal(await text(d, '.msg'), '');
   assert.equal(await text(d, '.head .btn'), 'Stop');
   await clickByText(d, '.head .btn', 'Stop');
@@ -95,6 +97,7 @@ test('a double click on "Clean selected" cleans once and reports what it freed',
   // A second clean would have found the caches empty: "0 B freed".
   const freed = /^Cleaned [1-9]\d* locations — [1-9][\d.]* [KMG]B freed\.$/;
   assert.match(await text(d, '.msg'), freed);
-  await sleep(500);
+  // Commands run one at a time in order: a second clean would be answered first.
+  assert.equal((await invoke(d, 'boost_status', {})).ok, true);
   assert.match(await text(d, '.msg'), freed);
 });

@@ -60,12 +60,17 @@ test('the banner, Auto-tune text and RAM disk section follow the scan', async ()
 test('presets and Auto-tune report their changes and mark their card active', async () => {
   const d = run.driver;
   const settings = path.join(citizen, 'gta5_settings.xml');
+  // Where the cards' texts stand; a card turning active moves none of them.
+  const textTops = () => d.executeScript(`return [...document.querySelectorAll('.pcard h3, .pcard p, .autocard h3, .autocard p')]
+    .map((e) => e.getBoundingClientRect().top)`);
+  const tops = await textTops();
   await clickByText(d, '.pcard .btn', 'Apply'); // Potato, the first
   await waitIdle(d);
   assert.match(await messageOf(d), /^Applied — \d+ settings changed, originals backed up\.$/);
   assert.equal(await hasClass(d, '.msg', 'okmsg'), true);
   assert.deepEqual(await texts(d, '.pcard.active h3'), ['Potato']);
   assert.equal(await text(d, '.pcard.active .pill.acc'), 'ACTIVE');
+  assert.deepEqual(await textTops(), tops);
   assert.match(fs.readFileSync(settings, 'utf8'), /<ShadowQuality value="0"/);
 
   const balanced = (await d.findElements({ css: '.pcard .btn' }))[1];
@@ -81,7 +86,29 @@ test('presets and Auto-tune report their changes and mark their card active', as
   assert.equal(await text(d, '.msg'), 'Applied — 3 settings changed.');
   assert.equal(await hasClass(d, '.autocard', 'active'), true);
   assert.equal(await text(d, '.autocard .ptop .pill'), 'ACTIVE');
+  assert.deepEqual(await textTops(), tops);
   assert.deepEqual(await texts(d, '.pcard.active h3'), []);
+});
+
+test('Enter on Auto-tune keeps it focusable and focused while it runs, marked busy', async () => {
+  const d = run.driver;
+  await waitIdle(d);
+  // Every state the button goes through, as it changes.
+  await d.executeScript(`const b = document.querySelector('.autocard .btn');
+    document.querySelector('main').scrollTop = 0;
+    window.__states = [];
+    new MutationObserver(() => window.__states.push([b.textContent.trim(), b.disabled, b.getAttribute('aria-busy'),
+      document.activeElement === b])).observe(b, { attributes: true, childList: true, subtree: true, characterData: true });
+    b.focus();`);
+  await d.actions().sendKeys('\uE007').perform();
+  await until('the notice', async () => (await text(d, '.msg')) === 'Applied — 0 settings changed.');
+  await waitIdle(d); // the notice comes before the rescan that ends the run
+  const states = await d.executeScript('return window.__states');
+  const running = states.filter(([label]) => label === 'Tuning…');
+  assert.ok(running.length > 0, JSON.stringify(states));
+  const seen = JSON.stringify(states);
+  assert.deepEqual(new Set(running.map((s) => JSON.stringify(s))), new Set([JSON.stringify(['Tuning…', false, 'true', true])]), seen);
+  assert.deepEqual(states.at(-1), ['Auto-tune', false, null, true], seen);
 });
 
 test('cache cleanup sends the selected safe caches, and emptied ones keep their tick', async () => {
@@ -120,9 +147,27 @@ test('cache cleanup sends the selected safe caches, and emptied ones keep their 
   assert.equal(fileCount(path.join(appDir, 'data/server-cache')), 0);
   assert.ok(fileCount(path.join(appDir, 'crashes')) > 0);
   assert.ok(fileCount(path.join(appDir, 'data/game-storage')) > 0);
+  // Each cut-off path can be read whole from its tooltip.
+  assert.deepEqual(await d.executeScript(`return [...document.querySelectorAll('.crow .cp')]
+    .filter((p) => p.title !== p.textContent).length`), 0);
   await scrollMain(d, true);
   await screenshot(d, 'setup-bottom');
   await scrollMain(d, false);
+});
+
+test('with nothing selected, Clean selected cannot run', async () => {
+  const d = run.driver;
+  const ticked = () => d.executeScript(`return [...document.querySelectorAll('.crow input')]
+    .filter((b) => b.checked).map((b) => b.closest('.crow').querySelector('.cl').textContent)`);
+  for (const label of await ticked()) await clickByText(d, '.crow .cl', label);
+  assert.deepEqual(await ticked(), []);
+  assert.equal(await isDisabled(d, '.cfoot .btn'), true);
+  await clickByText(d, '.cfoot .btn', 'Clean selected');
+  assert.equal(await text(d, '.msg'), 'Cleaned 4 locations — 22 KB freed.', 'the last outcome stays');
+  // Ticking one makes it available again.
+  await clickByText(d, '.crow .cl', 'Logs');
+  assert.equal(await isDisabled(d, '.cfoot .btn'), false);
+  await clickByText(d, '.crow .cl', 'Logs');
 });
 
 test('tweak switches write the registry and show what the scan reads back', async () => {

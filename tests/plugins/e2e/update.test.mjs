@@ -41,7 +41,7 @@ async function startServer(www) {
   };
 }
 
-let dir, server, run, pid;
+let dir, server, run, pid, pkg;
 const record = () => path.join(dir, 'installer-ran.txt');
 
 before(async () => {
@@ -54,7 +54,7 @@ before(async () => {
   const pub = path.join(dir, 'key.pub');
   const sec = path.join(dir, 'key.sec');
   execFileSync('minisign', ['-G', '-W', '-f', '-p', pub, '-s', sec], { stdio: 'ignore' });
-  const pkg = path.join(dir, 'norvik-0.4.0.bin');
+  pkg = path.join(dir, 'norvik-0.4.0.bin');
   fs.writeFileSync(pkg, `#!/bin/sh\nprintf '%s\\n' "$@" > '${record()}'\n`);
   execFileSync('minisign', ['-S', '-s', sec, '-m', pkg, '-t', 'norvik 0.4.0'], { stdio: 'ignore' });
 
@@ -89,11 +89,30 @@ test('the grant admits the update operations and the restart, not the exit', asy
   assert.equal(checked.value.current_version, '0.3.0');
 });
 
+const updateButton = () => waitFor(async () => {
+  const found = await run.driver.findElements({ css: 'button.upd' });
+  return found.length === 1 ? found[0] : null;
+}, 10000);
+
+test('a package whose signature does not match is not installed, and the page says why', async () => {
+  const d = run.driver;
+  const button = await updateButton();
+  assert.ok(button, 'no update button');
+  server.serve('norvik-0.4.0.bin', 200, Buffer.concat([fs.readFileSync(pkg), Buffer.from('# changed\n')]));
+  await button.click();
+  const message = await waitFor(async () => {
+    const [label, said] = await d.executeScript(`return [document.querySelector('button.upd').textContent.trim(),
+      document.querySelector('.msg').textContent]`);
+    return label === 'Update 0.4.0' && said !== '' ? said : null;
+  }, 15000);
+  assert.match(message ?? '(nothing said)', /signature does not match the package/);
+  assert.equal(await d.executeScript("return document.querySelector('.msg').classList.contains('okmsg')"), false);
+  assert.equal(readIfExists(record()), null, 'the installer ran');
+  server.serve('norvik-0.4.0.bin', 200, fs.readFileSync(pkg));
+});
+
 test('the page offers the update, installs it with /P and the program restarts', async () => {
-  const button = await waitFor(async () => {
-    const found = await run.driver.findElements({ css: 'button.upd' });
-    return found.length === 1 ? found[0] : null;
-  }, 10000);
+  const button = await updateButton();
   assert.ok(button, 'no update button');
   assert.equal((await button.getText()).trim(), 'Update 0.4.0');
   assert.equal(readIfExists(record()), null, 'the installer ran before the click');

@@ -97,7 +97,7 @@ test('raw requests without the key, with a wrong key or from another origin run 
     f.sandbox = 'allow-scripts';
     f.id = 'other';
     f.onload = () => done();
-    f.srcdoc = '<p>other</p>';
+    f.src = 'index.html';
     document.body.appendChild(f);`);
   await d.switchTo().frame(await d.findElement({ id: 'other' }));
   const framed = await d.executeAsyncScript(`
@@ -134,4 +134,44 @@ test('the exit operation and window changes outside the grant are refused', asyn
   assert.deepEqual(version, { ok: true, value: '0.3.0' });
   // Still running, on the page.
   assert.equal(await d.getTitle(), 'Norvik');
+});
+
+// How far the program's resident size rose above where it stood while
+// `work` ran: the peak is reset first (clear_refs 5), so each call is
+// measured on its own.
+async function peakGrowth(pid, work) {
+  const kb = (name) => {
+    const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+    return Number(status.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))[1]) * 1024;
+  };
+  fs.writeFileSync(`/proc/${pid}/clear_refs`, '5');
+  const start = kb('VmRSS');
+  const result = await work();
+  return { result, grown: kb('VmHWM') - start };
+}
+
+test('a 100 MB body is refused, with the key and without, at no cost beyond the copy WebKit makes', async () => {
+  const d = run.driver;
+  const pid = run.programPid();
+  const size = 100 * 1024 * 1024;
+  const before = machineSnapshot(machine);
+  // Through the bridge (with the key) as the arguments of a real command.
+  const keyed = await peakGrowth(pid, () => d.executeAsyncScript(`const done = arguments[1];
+    window.__NORVIK__.invoke('set_tweak', { id: 'game_mode', on: true, pad: 'x'.repeat(arguments[0]) })
+      .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e }));`, size));
+  const keyless = await peakGrowth(pid, () => d.executeAsyncScript(`const done = arguments[1];
+    fetch('ipc://localhost/set_tweak', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: 'x'.repeat(arguments[0]) })
+      .then((r) => r.text().then((t) => done({ status: r.status, body: t })), (e) => done({ error: String(e) }));`, size));
+  assert.deepEqual(keyed.result, { ok: false, e: 'request refused: the body is longer than 1048576 bytes' });
+  assert.deepEqual(keyless.result, { status: 403, body: '"request refused: invalid invoke key"' });
+  assert.deepEqual(machineSnapshot(machine), before);
+  // Each call stays under the bound on its own (a later one may reuse memory
+  // an earlier one left). WebKit holds a body about twice over before the
+  // handler sees it (200 MB for 100 MB, 230 MB under the sanitizers); reading
+  // it whole as well took 330 MB without the key and 680 MB with it.
+  for (const [what, { grown }] of [['with the key', keyed], ['without the key', keyless]]) {
+    console.log(`${what}: the program grew by ${(grown / 1048576).toFixed(0)} MiB for a 100 MiB body`);
+    assert.ok(grown < 2.75 * size, `${what}: the program grew by ${grown} bytes`);
+  }
 });

@@ -41,16 +41,11 @@ function freePort() {
 }
 
 async function waitForPort(port, ms) {
-  const until = Date.now() + ms * timeScale;
-  while (Date.now() < until) {
-    const ok = await new Promise((resolve) => {
-      const s = net.connect(port, '127.0.0.1', () => { s.end(); resolve(true); });
-      s.once('error', () => resolve(false));
-    });
-    if (ok) return;
-    await sleep(50);
-  }
-  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+  const listening = await pollUntil(() => new Promise((resolve) => {
+    const s = net.connect(port, '127.0.0.1', () => { s.end(); resolve(true); });
+    s.once('error', () => resolve(false));
+  }), Date.now() + ms * timeScale, 50);
+  if (!listening) throw new Error(`WebKitWebDriver did not listen on ${port}`);
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -100,13 +95,9 @@ export async function launch({ machine, dataHome, env = {}, binary = program, cw
 }
 
 async function waitForPage(driver) {
-  const until = Date.now() + 15000 * timeScale;
-  while (Date.now() < until) {
-    const state = await driver.executeScript('return document.readyState + " " + location.href');
-    if (state.startsWith('complete norvik://localhost/')) return;
-    await sleep(100);
-  }
-  throw new Error('the page did not load');
+  const loaded = await pollUntil(async () => (await driver.executeScript('return document.readyState + " " + location.href'))
+    .startsWith('complete norvik://localhost/'), Date.now() + 15000 * timeScale);
+  if (!loaded) throw new Error('the page did not load');
 }
 
 // Calls a command through the page's bridge: {ok, value} or {ok: false, error}.
@@ -147,11 +138,33 @@ export function machineSnapshot(machine) {
 }
 
 
-export async function waitFor(check, ms = 5000) {
-  const until = Date.now() + ms * timeScale;
+// The tests' one poll loop: calls check() every `every` ms until it gives a
+// truthy value or the clock passes `deadline` (a Date.now() value); gives
+// check's last value.
+export async function pollUntil(check, deadline, every = 100) {
   for (;;) {
     const value = await check();
-    if (value || Date.now() > until) return value;
-    await sleep(100);
+    if (value || Date.now() > deadline) return value;
+    if (every > 0) await sleep(every);
   }
+}
+
+export function waitFor(check, ms = 5000) {
+  return pollUntil(check, Date.now() + ms * timeScale);
+}
+
+// Sets `location.href` to `target` and then calls a command through the
+// bridge: the page asks for the navigation's decision before it sends the
+// call, so the answer comes back after the decision. Gives what the document
+// saw then: its address, whether it still holds the mark set before, and
+// whether a pagehide (the page left, even for a moment) marked the session
+// storage. A navigation that is let through ends the script instead.
+export function navigateThenCall(driver, target, mark = target) {
+  return driver.executeAsyncScript(`const [target, mark, done] = arguments;
+    sessionStorage.removeItem('left');
+    window.__mark = mark;
+    addEventListener('pagehide', () => sessionStorage.setItem('left', '1'), { once: true });
+    location.href = target;
+    window.__NORVIK__.invoke('monitor_stats', {}).then(() => done([location.href, window.__mark === mark,
+      sessionStorage.getItem('left')]), (e) => done(['call failed: ' + e]));`, target, mark);
 }

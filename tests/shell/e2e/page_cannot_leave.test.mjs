@@ -1,9 +1,9 @@
-// Page script can neither close the window nor leave the top frame away from
-// the page; subframes still load about:srcdoc.
+// Page script can neither close the window nor send the top frame away from
+// the page, not even for a moment.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, makeMachine, tempDir, invoke, waitFor } from './harness.mjs';
+import { launch, makeMachine, tempDir, invoke, navigateThenCall, waitFor } from './harness.mjs';
 
 let run;
 
@@ -16,29 +16,6 @@ after(async () => { await run?.quit(); });
 
 function alive(pid) {
   try { process.kill(pid, 0); return true; } catch { return false; }
-}
-
-// Once the page has been left for `target` (its pagehide marks the session
-// storage, which outlives the document) and the program has sent the frame
-// back: the page, loaded. A driver call made while the frame navigates may
-// fail; that counts as not yet.
-async function returnsAfter(driver, target) {
-  const script = `sessionStorage.removeItem('left');
-    addEventListener('pagehide', () => sessionStorage.setItem('left', '1'));
-    location.href = arguments[0];`;
-  try { await driver.executeScript(script, target); } catch { /* the frame is navigating */ }
-  let seen = '';
-  const back = await waitFor(async () => {
-    try {
-      seen = await driver.executeScript(
-        'return [location.href, document.readyState, sessionStorage.getItem("left")].join(" ")');
-    } catch (error) {
-      seen = String(error);
-      return false;
-    }
-    return seen.startsWith('norvik://localhost/') && seen.endsWith(' complete 1');
-  }, 20000);
-  return back ? 'on the page' : seen;
 }
 
 test('window.close() from page script leaves the program running', async () => {
@@ -59,18 +36,16 @@ test('window.close() from page script leaves the program running', async () => {
   assert.equal((await d.getAllWindowHandles()).length, 1);
 });
 
-test('the top frame returns to the page when sent to about:blank or about:srcdoc', async () => {
+test('the top frame is never sent to about:blank or about:srcdoc, however often it is asked', async () => {
   const d = run.driver;
-  await d.manage().setTimeouts({ pageLoad: 5000, script: 10000 });
-  for (const target of ['about:blank', 'about:srcdoc']) {
-    assert.equal(await returnsAfter(d, target), 'on the page', target);
+  await d.manage().setTimeouts({ script: 10000 });
+  for (let i = 0; i < 20; ++i) {
+    for (const target of ['about:blank', 'about:srcdoc']) {
+      const seen = await navigateThenCall(d, target, `${target} ${i}`);
+      assert.deepEqual(seen, ['norvik://localhost/index.html', true, null], `${target}, try ${i + 1}`);
+    }
   }
-  // A subframe may still show a document of its own.
-  const loaded = await d.executeAsyncScript(`
-    const done = arguments[0];
-    const f = document.createElement('iframe');
-    f.onload = () => done(f.contentDocument ? f.contentDocument.body.textContent : 'opaque');
-    f.srcdoc = '<p>inner</p>';
-    document.body.appendChild(f);`);
-  assert.equal(loaded, 'inner');
+  // Still the same document, seen on the page's origin.
+  assert.deepEqual(await d.executeScript('return [location.origin, window.__mark, sessionStorage.getItem("left")]'),
+    ['norvik://localhost', 'about:srcdoc 19', null]);
 });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { launch, makeMachine, tempDir, sleep, waitFor, readIfExists } from './harness.mjs';
+import { launch, makeMachine, tempDir, navigateThenCall, waitFor, readIfExists } from './harness.mjs';
 
 let run;
 let server;
@@ -102,9 +102,8 @@ test('a target "_blank" https link goes to the opener, an http one opens nothing
     }`);
   await d.findElement({ id: 'plain' }).click();
   await d.findElement({ id: 'secure' }).click();
+  // The plain link was decided before the secure one was opened.
   const opened = await waitFor(() => readIfExists(openerLog));
-  await sleep(500);
-  assert.equal(readIfExists(openerLog), 'https://example.org/page?x=1\n');
   assert.equal(opened, 'https://example.org/page?x=1\n');
   assert.equal(await d.getCurrentUrl(), 'norvik://localhost/index.html');
   assert.ok(await d.findElement({ id: 'secure' }).isDisplayed());
@@ -123,9 +122,8 @@ test('window.open from a click hands https to the opener and refuses the rest', 
       document.body.prepend(b);
     }`);
   for (const id of ['m', 'h', 's']) await d.findElement({ id: `open-${id}` }).click();
-  await waitFor(() => readIfExists(openerLog));
-  await sleep(500);
-  assert.equal(readIfExists(openerLog), 'https://example.org/opened\n');
+  // mailto: and http: were decided before the https address was opened.
+  assert.equal(await waitFor(() => readIfExists(openerLog)), 'https://example.org/opened\n');
   assert.deepEqual(await d.executeScript('return window.__opened'), [true, true, true]);
   assert.equal((await d.getAllWindowHandles()).length, 1);
   assert.equal(await d.getCurrentUrl(), 'norvik://localhost/index.html');
@@ -133,10 +131,9 @@ test('window.open from a click hands https to the opener and refuses the rest', 
 
 test('the window does not navigate away from the application origin', async () => {
   const d = run.driver;
-  await d.executeScript(`location.href = 'https://example.org/away';`);
-  await sleep(500);
-  await d.executeScript(`location.href = arguments[0] + '/away';`, serverUrl);
-  await sleep(500);
+  for (const target of ['https://example.org/away', serverUrl + '/away']) {
+    assert.deepEqual(await navigateThenCall(d, target), ['norvik://localhost/index.html', true, null], target);
+  }
   assert.equal(await d.getCurrentUrl(), 'norvik://localhost/index.html');
   assert.deepEqual(hits.filter((h) => h === '/away'), []);
 });
