@@ -57,12 +57,8 @@ while [ "$i" -lt "$runs" ]; do
     echo "$a $b" >>"$pairs"
     i=$((i + 1))
 done
-spread() { sort -n | awk -f "$(cd "$(dirname "$0")" && pwd)/spread.awk"; }
-ms=$(awk '{ print $1 / 1000 }' "$pairs" | spread | cut -f1)
-cp_ms=$(awk '{ print $2 / 1000 }' "$pairs" | spread | cut -f1)
-ratio=$(awk '{ print $1 / $2 }' "$pairs" | spread)
-rm -f "$pairs"
-echo "settings.xml of $bytes bytes, $runs interleaved pairs: apply_preset $ms ms, cp $cp_ms ms (medians)"
-row=$(printf '%s\t%s\t%s\t%s' "apply_preset, 50 MB settings.xml" "cp of the same file" "$ratio" "<= 3")
-echo "$row" | awk -F '\t' '{ printf "%s / %s: median %s, quartiles %s..%s, %s pairs\n", $1, $2, $3, $4, $5, $6 }'
-if [ -n "${NORVIK_BENCH_TABLE:-}" ]; then echo "$row" >>"$NORVIK_BENCH_TABLE"; fi
+bench_dir=$(cd "$(dirname "$0")" && pwd)
+. "$bench_dir/pairs.sh"
+pair_figures "$pairs"
+echo "settings.xml of $bytes bytes, $runs interleaved pairs: apply_preset $ours_ms ms, cp $reference_ms ms (medians)"
+table_row "apply_preset, 50 MB settings.xml" "cp of the same file" "<= 3"

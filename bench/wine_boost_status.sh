@@ -60,12 +60,8 @@ while [ "$i" -lt "$runs" ]; do
     echo "$a $b" >>"$pairs"
     i=$((i + 1))
 done
-spread() { sort -n | awk -f "$(cd "$(dirname "$0")" && pwd)/spread.awk"; }
-ms=$(awk '{ print $1 / 1000 }' "$pairs" | spread | cut -f1)
-bare_ms=$(awk '{ print $2 / 1000 }' "$pairs" | spread | cut -f1)
-ratio=$(awk '{ print $1 / $2 }' "$pairs" | spread)
-rm -f "$pairs"
-echo "Wine, $runs interleaved pairs: norvik-invoke.exe boost_status $ms ms, tasklist.exe stand-in $bare_ms ms (medians)"
-row=$(printf '%s\t%s\t%s\t%s' "norvik-invoke.exe boost_status under Wine" "bare start of tasklist.exe" "$ratio" -)
-echo "$row" | awk -F '\t' '{ printf "%s / %s: median %s, quartiles %s..%s, %s pairs\n", $1, $2, $3, $4, $5, $6 }'
-if [ -n "${NORVIK_BENCH_TABLE:-}" ]; then echo "$row" >>"$NORVIK_BENCH_TABLE"; fi
+bench_dir=$(cd "$(dirname "$0")" && pwd)
+. "$bench_dir/pairs.sh"
+pair_figures "$pairs"
+echo "Wine, $runs interleaved pairs: norvik-invoke.exe boost_status $ours_ms ms, tasklist.exe stand-in $reference_ms ms (medians)"
+table_row "norvik-invoke.exe boost_status under Wine" "bare start of tasklist.exe" -

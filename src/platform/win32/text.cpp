@@ -7,15 +7,17 @@ namespace norvik::platform {
 
 namespace win32 {
 
-std::wstring widen(std::string_view utf8) {
-    if (utf8.empty() || utf8.size() > INT_MAX) return {};
-    const int size = static_cast<int>(utf8.size());
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+std::wstring widen_from(unsigned code_page, std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > INT_MAX) return {};
+    const int size = static_cast<int>(bytes.size());
+    const int length = ::MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
     if (length <= 0) return {};
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+    ::MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), length);
     return wide;
 }
+
+std::wstring widen(std::string_view utf8) { return widen_from(CP_UTF8, utf8); }
 
 std::string narrow(std::wstring_view utf16) {
     if (utf16.empty() || utf16.size() > INT_MAX) return {};

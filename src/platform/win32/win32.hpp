@@ -21,6 +21,8 @@ namespace norvik::platform::win32 {
 
 // UTF-8 to UTF-16; a byte that is not UTF-8 becomes U+FFFD.
 std::wstring widen(std::string_view utf8);
+// Text in the given code page (CP_UTF8, CP_OEMCP, ...) as UTF-16.
+std::wstring widen_from(unsigned code_page, std::string_view bytes);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string narrow(std::wstring_view utf16);
 
