@@ -57,7 +57,8 @@ CommandResult boost_status() {
                     {"fivem_running", fivem_running},
                     {"auto_boost", auto_boost},
                     {"session_secs", session_secs},
-                    {"windows", true}};
+                    {"windows", true},
+                    {"startup_notices", state.startup_notices}};
     });
 }
 
@@ -66,6 +67,10 @@ CommandResult set_auto_boost(bool on) {
     return Json(nullptr);
 }
 
-RestoreWarnings recover_journal(const std::filesystem::path& data_dir) { return revert_journal_file(data_dir, true); }
+RestoreWarnings recover_journal(const std::filesystem::path& data_dir) {
+    RestoreWarnings warnings = revert_journal_file(data_dir, true);
+    boost_state().with([&](BoostState& state) { state.startup_notices = warnings; });
+    return warnings;
+}
 
 }  // namespace norvik::boost

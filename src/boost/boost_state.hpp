@@ -7,14 +7,17 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace norvik::boost {
 
-// The steps this process applied and when, from its boost_on until its boost_off.
+// The steps this process applied and when, from its boost_on until its boost_off;
+// and the warning lines of the start-up revert, kept for the page.
 struct BoostState {
     std::optional<std::vector<AppliedStep>> applied;
     std::uint64_t started_secs = 0;
+    std::vector<std::string> startup_notices;
 
     bool session_exists() const { return applied.has_value(); }
 };

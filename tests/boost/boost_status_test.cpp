@@ -16,14 +16,14 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 const std::string idle_status =
-    R"(ok {"active":false,"applied":[],"fivem_running":false,"auto_boost":false,"session_secs":0,"windows":true})";
+    R"(ok {"active":false,"applied":[],"fivem_running":false,"auto_boost":false,"session_secs":0,"windows":true,"startup_notices":[]})";
 
 TEST(BoostStatus, WithoutABoostReportsNoSession) {
     test::TestMachine machine;
     EXPECT_EQ(machine.invoke({"boost_status", "{}"}), std::vector<std::string>{idle_status});
     machine.winsim({"proc", "start", "FiveM.exe"});
     EXPECT_EQ(machine.invoke({"boost_status", "{\"ignored\":1}"}),
-              std::vector<std::string>{R"(ok {"active":false,"applied":[],"fivem_running":true,"auto_boost":false,"session_secs":0,"windows":true})"});
+              std::vector<std::string>{R"(ok {"active":false,"applied":[],"fivem_running":true,"auto_boost":false,"session_secs":0,"windows":true,"startup_notices":[]})"});
 }
 
 TEST(BoostStatus, ReportsTheSessionFromBoostOnToBoostOff) {
@@ -103,7 +103,7 @@ TEST(SetAutoBoost, StoresTheChoiceThatBoostStatusReports) {
     test::TestMachine machine;
     const fs::path session = machine.data_dir() / "session.json";
     EXPECT_EQ(machine.invoke({"set_auto_boost", R"({"on":true})", "boost_status", "{}"}),
-              (std::vector<std::string>{"ok null", R"(ok {"active":false,"applied":[],"fivem_running":false,"auto_boost":true,"session_secs":0,"windows":true})"}));
+              (std::vector<std::string>{"ok null", R"(ok {"active":false,"applied":[],"fivem_running":false,"auto_boost":true,"session_secs":0,"windows":true,"startup_notices":[]})"}));
     EXPECT_EQ(json::parse(test::read_file(session))["auto_boost"], "1");
 
     const auto refused = machine.invoke({"set_auto_boost", R"({"on":null})", "set_auto_boost", "{}"});

@@ -65,6 +65,8 @@ TEST(DamagedJournal, StandsForTheBoostUntilItsBytesAreKeptAndWhatCanBeReadIsReve
             ASSERT_EQ(reverted.size(), 2u) << where;
             EXPECT_EQ(reverted[0], by_hook ? "warn " + json(line).dump() : "ok " + json::array({line}).dump()) << where;
             EXPECT_FALSE(ok_json(reverted[1])["active"]) << where;
+            // What the hook found stays in the status for the page to show.
+            EXPECT_EQ(ok_json(reverted[1])["startup_notices"], by_hook ? json::array({line}) : json::array()) << where;
             EXPECT_EQ(test::read_file(copy), damaged) << where;
             EXPECT_FALSE(fs::exists(journal_file(machine))) << where;
 

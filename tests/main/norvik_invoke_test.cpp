@@ -110,7 +110,8 @@ TEST(NorvikInvoke, EveryCommandOfTheTableReachesItsHandler) {
     };
     const auto is_null = [](const Json& a) { return a.is_null(); };
     const auto status_keys = std::vector<std::string>{"active", "applied", "fivem_running",
-                                                      "auto_boost", "session_secs", "windows"};
+                                                      "auto_boost", "session_secs", "windows",
+                                                      "startup_notices"};
     const auto ramdisk = [](bool active) {
         return [active](const Json& a) {
             return keys_of(a) == std::vector<std::string>{"active", "imdisk", "letter", "recommend_mb", "windows"} &&

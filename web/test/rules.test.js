@@ -7,6 +7,7 @@ import {
   format_session_time,
   read_boost_status,
   revert_message,
+  startup_message,
 } from '../src/boost/boost_rules.js';
 import {
   banner,
@@ -120,6 +121,7 @@ test('a status answer is read with every field in its type', () => {
     auto_boost: false,
     session_secs: 0,
     windows: false,
+    startup_notices: [],
   });
   const s = read_boost_status({
     active: true,
@@ -128,7 +130,9 @@ test('a status answer is read with every field in its type', () => {
     auto_boost: true,
     session_secs: 65,
     windows: true,
+    startup_notices: ['journal: damaged', 7, null],
   });
+  expect(s.startup_notices).toEqual(['journal: damaged']);
   expect(s.applied).toEqual([
     { id: 'timer', label: '1 ms timer resolution', ok: true, detail: '' },
     { id: '', label: 'x', ok: false, detail: '' },
@@ -140,6 +144,9 @@ test('revert warnings are joined after their lead text', () => {
   expect(revert_message([])).toBe('');
   expect(revert_message(null)).toBe('');
   expect(revert_message(['a failed', 'b failed'])).toBe('Reverted with warnings: a failed; b failed');
+  expect(startup_message([])).toBe('');
+  expect(startup_message(['a failed', 'b failed'])).toBe(
+    "At start-up, the last session's boost was reverted with warnings: a failed; b failed");
 });
 
 test('the dial has 28 ticks from the track start to its end, long every seventh, the last four red', () => {

@@ -27,6 +27,9 @@ export function read_boost_status(answer) {
     auto_boost: a.auto_boost === true,
     session_secs: Number.isFinite(a.session_secs) && a.session_secs > 0 ? a.session_secs : 0,
     windows: a.windows === true,
+    startup_notices: Array.isArray(a.startup_notices)
+      ? a.startup_notices.filter((line) => typeof line === 'string')
+      : [],
   };
 }
 
@@ -42,6 +45,12 @@ export function auto_engage_decision(status, busy) {
 export function revert_message(warnings) {
   if (!Array.isArray(warnings) || warnings.length === 0) return '';
   return `Reverted with warnings: ${warnings.join('; ')}`;
+}
+
+// The start-up revert's warning lines, said once per page load.
+export function startup_message(notices) {
+  if (notices.length === 0) return '';
+  return `At start-up, the last session's boost was reverted with warnings: ${notices.join('; ')}`;
 }
 
 // ---- the dial's drawing: centre (120, 120), angles clockwise from 3 o'clock
