@@ -1,5 +1,7 @@
 #include "base/utf.hpp"
 
+#include <cstring>
+
 namespace norvik {
 namespace {
 
@@ -85,9 +87,21 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+std::size_t skip_ascii(std::string_view bytes, std::size_t at) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+    while (at + sizeof(std::uint64_t) <= bytes.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if ((word & high_bits) != 0) break;
+        at += sizeof word;
+    }
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
+    return at;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t at = 0;
-    while (at < bytes.size()) {
+    while ((at = skip_ascii(bytes, at)) < bytes.size()) {
         const Utf8Step d = decode_utf8(bytes, at);
         if (!d.valid) return false;
         at += d.length;

@@ -25,6 +25,9 @@ Utf8Step decode_utf8(std::string_view bytes, std::size_t at);
 // Bytes as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
+// The first position from `at` that holds a byte past ASCII, or the size:
+// eight bytes at a time.
+std::size_t skip_ascii(std::string_view bytes, std::size_t at);
 
 // UTF-16LE bytes (an odd last byte is dropped) as UTF-8; unpaired surrogates
 // become U+FFFD; NULs are kept.

@@ -50,13 +50,6 @@ std::optional<std::size_t> find_field(std::string_view line, std::string_view na
     }
 }
 
-bool is_ascii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool is_utf8_line(std::string_view bytes) { return is_ascii(bytes) || is_valid_utf8(bytes); }
-
 }  // namespace
 
 std::optional<float> parse_float(std::string_view text) {
@@ -147,7 +140,7 @@ void FrameTimeReader::keep_partial(std::string_view bytes) {
 }
 
 void FrameTimeReader::take_line(std::string_view line) {
-    if (!is_utf8_line(line)) {
+    if (!is_valid_utf8(line)) {
         stopped_ = true;
         return;
     }

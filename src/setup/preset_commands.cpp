@@ -57,7 +57,7 @@ Step apply_xml_settings(const fs::path& file, std::span<const Setting> settings,
     if (!text) return std::unexpected("settings.xml: " + text.error());
     NORVIK_TRY(note_backup(folder, file, report));
 
-    const gtaxml::XmlEdits edits = gtaxml::xml_set_settings(*text, settings);
+    const gtaxml::XmlEdits edits = gtaxml::xml_set_settings(std::move(*text), settings);
     for (std::size_t i = 0; i < settings.size(); ++i)
         if (edits.changed[i]) report.changed.push_back(assignment("settings", settings[i]));
     if (auto written = write_file_bytes(file, edits.text); !written)

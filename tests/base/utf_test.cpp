@@ -32,6 +32,11 @@ TEST(Utf8Lossy, ReplacesEachMaximalSubpartOnce) {
         {"mixed sequence", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
          "a" + fffd + fffd + fffd + "b" + fffd + "c" + fffd + fffd + "d"},
         {"NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+        // Past a run of eight ASCII bytes and more, at every place in a word.
+        {"bad byte after a long ASCII run", "0123456789abcdef\x80", "0123456789abcdef" + fffd},
+        {"bad byte inside the second word", "01234567ab\xFF" "cdefgh", "01234567ab" + fffd + "cdefgh"},
+        {"valid sequence between ASCII runs", "01234567\xC3\xA9" "89abcdefgh", "01234567\xC3\xA9" "89abcdefgh"},
+        {"cut sequence at a word's end", "0123456\xE2\x82", "0123456" + fffd},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utf8_lossy(c.bytes), c.expected) << c.what;

@@ -86,22 +86,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "0", "<?x <SSAO value=\"1\" ?>\n<SSAO value=\"0\" />", true}),
     [](const testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
 
-// Many settings in one pass: each is applied as by itself, in order.
+// Many settings in one pass: each is applied as by itself, in order, whether
+// every value keeps its length (edited in place) or one does not.
 TEST(XmlSetSettings, AppliesEachAsOneByOne) {
     const std::string text = "<a>\n<B value=\"1\" />\n<!-- <A value=\"x\" /> -->\n<A value=\"2\" /><C value=\"3\">\n</a>";
-    const std::vector<std::pair<std::string_view, std::string_view>> settings{
-        {"A", "9"}, {"Missing", "1"}, {"B", "1"}, {"C", "0"}, {"A", "8"}, {"A", "8"}};
-    std::string one_by_one = text;
-    std::vector<bool> changed;
-    for (const auto& [key, value] : settings) {
-        XmlEdit edit = xml_set_setting(one_by_one, key, value);
-        one_by_one = std::move(edit.text);
-        changed.push_back(edit.changed);
+    using Settings = std::vector<std::pair<std::string_view, std::string_view>>;
+    const Settings same_lengths{{"A", "9"}, {"Missing", "1"}, {"B", "1"}, {"C", "0"}, {"A", "8"}, {"A", "8"}};
+    const Settings other_lengths{{"A", "9"}, {"Missing", "1"}, {"B", "1"}, {"C", "false"}, {"A", "8"}, {"A", "8"}};
+    for (const Settings& settings : {same_lengths, other_lengths}) {
+        std::string one_by_one = text;
+        std::vector<bool> changed;
+        for (const auto& [key, value] : settings) {
+            XmlEdit edit = xml_set_setting(one_by_one, key, value);
+            one_by_one = std::move(edit.text);
+            changed.push_back(edit.changed);
+        }
+        const XmlEdits edits = xml_set_settings(text, settings);
+        EXPECT_EQ(edits.text, one_by_one);
+        EXPECT_EQ(edits.changed, changed);
+        EXPECT_EQ(changed, (std::vector<bool>{true, false, false, true, true, false}));
     }
-    const XmlEdits edits = xml_set_settings(text, settings);
-    EXPECT_EQ(edits.text, one_by_one);
-    EXPECT_EQ(edits.changed, changed);
-    EXPECT_EQ(changed, (std::vector<bool>{true, false, false, true, true, false}));
+    EXPECT_NE(xml_set_settings(text, other_lengths).text.find("<C value=\"false\">"), std::string::npos);
 }
 
 }  // namespace

@@ -111,21 +111,27 @@ Result<std::string> read_file(const fs::path& path) {
     struct stat facts {};
     if (::fstat(file.fd, &facts) != 0) return std::unexpected(last_error());
     if (!S_ISREG(facts.st_mode)) return std::unexpected(errno_error(EISDIR));
-    // Read straight into the text, sized as the file is; it may still grow.
-    std::string bytes(static_cast<std::size_t>(facts.st_size) + 1, '\0');
-    std::size_t filled = 0;
+    // Read straight into the text, sized as the file is and not filled
+    // first; a file that grows meanwhile is read on to its end.
+    std::string bytes;
+    std::size_t room = static_cast<std::size_t>(facts.st_size) + 1;
     for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(last_error());
-        }
-        if (n == 0) {
-            bytes.resize(filled);
-            return bytes;
-        }
-        filled += static_cast<std::size_t>(n);
+        int read_error = 0;
+        const std::size_t held = bytes.size();
+        bytes.resize_and_overwrite(held + room, [&](char* data, std::size_t size) {
+            std::size_t filled = held;
+            while (filled < size) {
+                const ssize_t n = ::read(file.fd, data + filled, size - filled);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) read_error = errno;
+                if (n <= 0) break;
+                filled += static_cast<std::size_t>(n);
+            }
+            return filled;
+        });
+        if (read_error != 0) return std::unexpected(errno_error(read_error));
+        if (bytes.size() < held + room) return bytes;
+        room = bytes.size();
     }
 }
 

@@ -41,29 +41,43 @@ struct Replacement {
     std::string_view value;
 };
 
-std::string with_replacements(std::string_view text, std::vector<Replacement> replacements) {
+bool same_lengths(const std::vector<Replacement>& replacements) {
+    return std::ranges::all_of(replacements,
+                               [](const Replacement& r) { return r.value.size() == r.span.end - r.span.begin; });
+}
+
+// The text with each span's bytes replaced: in place when every value is as
+// long as what it replaces (the usual case, and no second copy of a big
+// file), otherwise built anew in one pass.
+std::string with_replacements(std::string text, std::vector<Replacement> replacements) {
+    if (same_lengths(replacements)) {
+        for (const Replacement& r : replacements) text.replace(r.span.begin, r.value.size(), r.value);
+        return text;
+    }
     std::ranges::sort(replacements, {}, [](const Replacement& r) { return r.span.begin; });
     std::size_t size = text.size();
     for (const Replacement& r : replacements) size = size - (r.span.end - r.span.begin) + r.value.size();
     std::string result;
     result.reserve(size);
     std::size_t copied = 0;
+    const std::string_view whole = text;
     for (const Replacement& r : replacements) {
-        result.append(text.substr(copied, r.span.begin - copied));
+        result.append(whole.substr(copied, r.span.begin - copied));
         result.append(r.value);
         copied = r.span.end;
     }
-    result.append(text.substr(copied));
+    result.append(whole.substr(copied));
     return result;
 }
 
 }  // namespace
 
-XmlEdits xml_set_settings(std::string_view text,
+XmlEdits xml_set_settings(std::string text,
                           std::span<const std::pair<std::string_view, std::string_view>> settings) {
+    const std::string_view view = text;  // the spans and old values point into it
     std::vector<std::string_view> keys;
     for (const auto& setting : settings) keys.push_back(setting.first);
-    const std::vector<std::size_t> tags = first_elements(text, keys);
+    const std::vector<std::size_t> tags = first_elements(view, keys);
 
     // Per key: its value's place and the value it holds now.
     std::map<std::string_view, Replacement> current;
@@ -72,12 +86,12 @@ XmlEdits xml_set_settings(std::string_view text,
         const auto& [key, value] = settings[i];
         auto held = current.find(key);
         if (held == current.end()) {
-            const auto span = value_span(text, tags[i]);
+            const auto span = value_span(view, tags[i]);
             if (!span) {
                 edits.changed.push_back(false);
                 continue;
             }
-            held = current.emplace(key, Replacement{*span, text.substr(span->begin, span->end - span->begin)}).first;
+            held = current.emplace(key, Replacement{*span, view.substr(span->begin, span->end - span->begin)}).first;
         }
         edits.changed.push_back(held->second.value != value);
         held->second.value = value;
@@ -86,15 +100,15 @@ XmlEdits xml_set_settings(std::string_view text,
     std::vector<Replacement> replacements;
     for (const auto& [key, replacement] : current) {
         const ValueSpan span = replacement.span;
-        if (text.substr(span.begin, span.end - span.begin) != replacement.value) replacements.push_back(replacement);
+        if (view.substr(span.begin, span.end - span.begin) != replacement.value) replacements.push_back(replacement);
     }
-    edits.text = with_replacements(text, std::move(replacements));
+    edits.text = with_replacements(std::move(text), std::move(replacements));
     return edits;
 }
 
 XmlEdit xml_set_setting(std::string_view text, std::string_view key, std::string_view value) {
     const std::pair<std::string_view, std::string_view> setting{key, value};
-    XmlEdits edits = xml_set_settings(text, std::span(&setting, 1));
+    XmlEdits edits = xml_set_settings(std::string(text), std::span(&setting, 1));
     return {std::move(edits.text), edits.changed.front()};
 }
 

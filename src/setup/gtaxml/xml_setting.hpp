@@ -31,7 +31,9 @@ struct XmlEdits {
 // The settings (key, value) applied in order as by xml_set_setting, in time
 // proportional to the text's size: a key given twice ends with its last
 // value, and each setting counts as changed against the value before it.
-XmlEdits xml_set_settings(std::string_view text,
+// The text is taken over, so a big file is not copied when it can be edited
+// in place.
+XmlEdits xml_set_settings(std::string text,
                           std::span<const std::pair<std::string_view, std::string_view>> settings);
 
 }  // namespace norvik::gtaxml
