@@ -1,7 +1,8 @@
 // The process dies at every tool run of boost_on, and at every tool run,
 // registry write and journal write of a revert (boost_off or the start-up
 // hook), before and after the work; the next start's setup hook must bring
-// the machine back to where it was before the boost.
+// the machine back to where it was before the boost. The revert also starts
+// from a journal cut before its closing bracket, whose bytes must be kept.
 #include "boost_machine.hpp"
 
 #include <gtest/gtest.h>
@@ -164,7 +165,10 @@ struct RevertOutcome {
     int revert_exit = 0;
     json after;
     bool journal_left = false;
+    std::string first_damaged_copy;  // journal.damaged-1.json, when there is one
 };
+
+enum class Journal { whole, cut };
 
 // The state files and the journal of one boosted crash machine, with its
 // snapshot from before the boost: every kill machine starts from a copy, so
@@ -175,7 +179,7 @@ struct BoostedState {
     std::string journal;
 };
 
-BoostedState boosted_state() {
+BoostedState boosted_state(Journal journal = Journal::whole) {
     const auto machine = crash_machine();
     BoostedState state;
     state.before = boost_snapshot(*machine);
@@ -184,6 +188,8 @@ BoostedState boosted_state() {
         state.files.emplace_back(file, machine->machine().load(file));
     }
     state.journal = test::read_file(machine->data_dir() / "journal.json");
+    // Every entry stays whole: all of them can still be read and reverted.
+    if (journal == Journal::cut) state.journal.resize(state.journal.rfind(']'));
     return state;
 }
 
@@ -203,6 +209,8 @@ RevertOutcome kill_revert_and_recover(const test::TestMachine& machine, const Re
     machine.invoke_run({"--setup-hook"});
     outcome.after = boost_snapshot(machine);
     outcome.journal_left = std::filesystem::exists(machine.data_dir() / "journal.json");
+    const auto copy = machine.data_dir() / "journal.damaged-1.json";
+    if (std::filesystem::exists(copy)) outcome.first_damaged_copy = test::read_file(copy);
     return outcome;
 }
 
@@ -218,8 +226,8 @@ std::pair<std::uint64_t, std::uint64_t> revert_counts(Revert path, const Boosted
     return {machine->machine().counter("tool_runs") - tools_before, machine->machine().counter("writes")};
 }
 
-void kill_every_point_of_the_revert(Revert path, const std::string& fault) {
-    const BoostedState state = boosted_state();
+void kill_every_point_of_the_revert(Revert path, const std::string& fault, Journal journal = Journal::whole) {
+    const BoostedState state = boosted_state(journal);
     const auto [tools, writes] = revert_counts(path, state);
     // Power plan, two service queries and starts, core parking and its attribute.
     EXPECT_GE(tools, 8u);
@@ -254,6 +262,7 @@ void kill_every_point_of_the_revert(Revert path, const std::string& fault) {
         EXPECT_EQ(o.revert_exit, -9);
         EXPECT_EQ(o.after, state.before);
         EXPECT_FALSE(o.journal_left);
+        EXPECT_EQ(o.first_damaged_copy, journal == Journal::cut ? state.journal : "");
     }
     while (!machines.empty()) machines.pop_back();
 }
@@ -265,6 +274,14 @@ TEST(BoostCrash, BoostOffKilledAtAToolRunIsFinishedByTheNextStart) {
 
 TEST(BoostCrash, BoostOffKilledAtAWriteIsFinishedByTheNextStart) {
     kill_every_point_of_the_revert(Revert::boost_off, "kill_at_write");
+}
+
+TEST(BoostCrash, BoostOffOfACutJournalKilledAtAToolRunIsFinishedByTheNextStart) {
+    kill_every_point_of_the_revert(Revert::boost_off, "kill_at_tool_run", Journal::cut);
+}
+
+TEST(BoostCrash, BoostOffOfACutJournalKilledAtAWriteIsFinishedByTheNextStart) {
+    kill_every_point_of_the_revert(Revert::boost_off, "kill_at_write", Journal::cut);
 }
 
 TEST(BoostCrash, StartUpRevertKilledAtAToolRunIsFinishedByTheNextStart) {
