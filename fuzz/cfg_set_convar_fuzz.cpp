@@ -38,13 +38,17 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
-// Lines with their endings: each piece ends right after an LF, the last one
-// may not.
+// Lines with their endings: a piece ends after CR LF, a lone LF or a lone
+// CR; the last one may have no ending.
 std::vector<std::string_view> pieces_of(std::string_view text) {
     std::vector<std::string_view> pieces;
     while (!text.empty()) {
-        const std::size_t lf = text.find('\n');
-        const std::size_t length = lf == std::string_view::npos ? text.size() : lf + 1;
+        std::size_t length = text.size();
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r' && text[i] != '\n') continue;
+            length = text.substr(i).starts_with("\r\n") ? i + 2 : i + 1;
+            break;
+        }
         pieces.push_back(text.substr(0, length));
         text.remove_prefix(length);
     }
@@ -52,8 +56,9 @@ std::vector<std::string_view> pieces_of(std::string_view text) {
 }
 
 std::string_view terminator_of(std::string_view piece) {
-    const std::size_t body_end = piece.find_last_not_of("\r\n");
-    return piece.substr(body_end == std::string_view::npos ? 0 : body_end + 1);
+    if (piece.ends_with("\r\n")) return piece.substr(piece.size() - 2);
+    if (piece.ends_with('\n') || piece.ends_with('\r')) return piece.substr(piece.size() - 1);
+    return {};
 }
 
 // The text with the piece at `index` replaced by line + its terminator.
@@ -71,10 +76,19 @@ bool is_replacement(std::string_view text, std::string_view result, const std::s
     return false;
 }
 
+// An appended line ends as the text's lines do: CR LF if any does, else LF,
+// else CR, else LF.
+std::string ending_of(std::string_view text) {
+    if (text.find("\r\n") != std::string_view::npos) return "\r\n";
+    if (text.find('\n') != std::string_view::npos) return "\n";
+    if (text.find('\r') != std::string_view::npos) return "\r";
+    return "\n";
+}
+
 bool is_append(std::string_view text, std::string_view result, const std::string& line) {
-    const std::string ending = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    const std::string ending = ending_of(text);
     std::string expected(text);
-    if (!text.empty() && !text.ends_with('\n')) expected += ending;
+    if (!text.empty() && terminator_of(pieces_of(text).back()).empty()) expected += ending;
     expected += line + ending;
     return result == expected;
 }
