@@ -1,5 +1,6 @@
 // File work, errors, folders and facts against the real Win32 calls.
 #include "platform/platform.hpp"
+#include "platform/win32/win32.hpp"
 #include "win32_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,29 @@ TEST(Win32FileWork, ReplaceRemovesOnlySiblingsOfEndedWriters) {
     ASSERT_TRUE(replaced) << replaced.error().text;
     EXPECT_EQ(names_in(folder), kept);
     EXPECT_EQ(platform::read_file(target).value_or("?"), "new");
+}
+
+// The forms a path takes on its way to the file calls, and back to the user.
+TEST(Win32FileWork, LongFormOfEachKindOfPath) {
+    namespace win32 = norvik::platform::win32;
+    struct Case {
+        std::wstring given, long_form, shown;
+    };
+    const std::vector<Case> cases{
+        {L"C:\\Users\\x\\file", L"\\\\?\\C:\\Users\\x\\file", L"C:\\Users\\x\\file"},
+        {L"C:/Users/x/./y/../file", L"\\\\?\\C:\\Users\\x\\file", L"C:\\Users\\x\\file"},
+        {L"C:\\Users\\x\\", L"\\\\?\\C:\\Users\\x", L"C:\\Users\\x"},
+        {L"C:\\", L"\\\\?\\C:\\", L"C:\\"},
+        {L"\\\\server\\share\\file", L"\\\\?\\UNC\\server\\share\\file", L"\\\\server\\share\\file"},
+        {L"//server/share/a/../file", L"\\\\?\\UNC\\server\\share\\file", L"\\\\server\\share\\file"},
+        {L"\\\\?\\C:\\already", L"\\\\?\\C:\\already", L"C:\\already"},
+        {L"relative\\file", L"relative\\file", L"relative\\file"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring long_form = win32::long_path(fs::path(c.given));
+        EXPECT_EQ(long_form, c.long_form) << win32::narrow(c.given);
+        EXPECT_EQ(win32::without_long_prefix(long_form), c.shown) << win32::narrow(c.given);
+    }
 }
 
 // Each file operation gets its path in the \\?\ form: only that form keeps
