@@ -123,12 +123,15 @@ export function readIfExists(file) {
 
 // What a machine holds, to tell that nothing changed.
 // The machine's files, without the traces of the page's own status poll (a
-// tasklist run every few seconds), which may fall into any test's window.
+// tasklist run every few seconds), which may fall into any test's window:
+// its counters, the temporary file of their replace, and its log lines.
+const pollCounters = (name) => name === 'counters.json' || (name.startsWith('counters.json.') && name.endsWith('.tmp'));
+
 export function machineSnapshot(machine) {
   const out = {};
   for (const name of fs.readdirSync(machine)) {
     const full = path.join(machine, name);
-    if (name === 'counters.json' || !fs.statSync(full).isFile()) continue;
+    if (pollCounters(name) || !fs.statSync(full).isFile()) continue;
     out[name] = fs.readFileSync(full, 'utf8');
   }
   if (out['tools.log'] !== undefined) {
