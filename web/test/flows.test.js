@@ -109,6 +109,36 @@ describe('Boost tab', () => {
     expect(view.text('.txt')).toBe('BOOST');
     expect(view.$('.list')).toBeNull();
   });
+
+  test('a poll answered after the switch\'s own status does not set the switch back', async () => {
+    let auto = false;
+    let answer_poll;
+    const bridge = install_bridge({
+      boost_status: () => {
+        const status = { ...idle, auto_boost: auto };
+        if (bridge.calls.length !== 2) return status;
+        return new Promise((r) => (answer_poll = () => r(status))); // the timer's poll, held
+      },
+      set_auto_boost: ({ on }) => {
+        auto = on;
+        return null;
+      },
+    });
+    view = render(BoostTab);
+    await settle();
+    await settle(5000);
+    const sw = view.$('.auto .sw');
+    sw.click();
+    await settle();
+    expect(sw.classList.contains('on')).toBe(true);
+    answer_poll(); // it still says the switch is off
+    await settle();
+    expect(sw.classList.contains('on')).toBe(true);
+    sw.click();
+    await settle();
+    expect(bridge.calls.filter(([n]) => n === 'set_auto_boost').map(([, a]) => a.on)).toEqual([true, false]);
+    expect(sw.classList.contains('on')).toBe(false);
+  });
 });
 
 describe('update button', () => {
@@ -338,6 +368,31 @@ describe('Monitor tab', () => {
     view.$$('.bcard .btn')[0].click();
     await settle();
     expect(bridge.names()).not.toContain('monitor_reset');
+  });
+
+  test('a poll sent before Start and answered after the start\'s own poll changes nothing', async () => {
+    let started = false;
+    let answer_poll;
+    install_bridge({
+      monitor_start: () => {
+        started = true;
+        return 'FiveM_GTAProcess.exe';
+      },
+      monitor_stats: () => {
+        const stats = started ? running(60, 40) : stopped;
+        if (answer_poll !== undefined || started) return stats;
+        return new Promise((r) => (answer_poll = () => r(stats))); // the timer's first poll, held
+      },
+    });
+    view = render(MonitorTab);
+    await settle(500);
+    view.$('.head .btn').click();
+    await settle();
+    expect(view.text('.head .btn')).toBe('Stop');
+    answer_poll(); // it still says stopped
+    await settle();
+    expect(view.text('.head .btn')).toBe('Stop');
+    expect(view.text('.fps')).toBe('60');
   });
 });
 

@@ -1,0 +1,21 @@
+// Answers to one repeated query can arrive out of order: a poll sent before a
+// click may be answered after the click's own query. Each request is numbered;
+// an answer is current only while no answer to a later request was shown.
+export function answer_order() {
+  let requested = 0;
+  let shown = 0;
+  return {
+    async ask(query) {
+      const number = ++requested;
+      const value = await query();
+      return { number, value };
+    },
+    is_current: (answer) => answer.number > shown,
+    // True when the answer is current, which it then stays as the one shown.
+    take: (answer) => {
+      if (answer.number <= shown) return false;
+      shown = answer.number;
+      return true;
+    },
+  };
+}
