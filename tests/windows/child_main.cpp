@@ -6,6 +6,10 @@
 //   wait      prints "ready" and waits until it is terminated
 //   lock F    takes the lock on the file F, prints "locked" and waits
 //   cp850     prints a German line in code page 850 to both streams, exits 1
+//   family F exit|wait
+//             starts a "wait" child of its own that holds both its streams,
+//             writes that child's process id to the file F, then exits with
+//             7 or waits until it is terminated
 // A copy of the program under another name is a planted tool: it leaves
 // "<its own path>.ran" behind and exits with 99, whatever it is asked.
 #include "platform/platform.hpp"
@@ -39,6 +43,32 @@ void write_out(const std::string& text) {
     std::fflush(stdout);
 }
 
+std::filesystem::path own_path();
+
+// A grandchild for the process tests: it inherits this child's streams, so
+// it holds the caller's pipes open for as long as it lives.
+int run_family(const std::string& pid_file, bool then_wait) {
+    const std::wstring self = own_path().wstring();
+    std::wstring line = L"\"" + self + L"\" --child wait";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        return 102;
+    }
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    if (!norvik::platform::replace_file(norvik::platform::to_path(pid_file), std::to_string(info.dwProcessId))) {
+        return 103;
+    }
+    if (then_wait) ::Sleep(INFINITE);
+    return 7;
+}
+
 int run_child(const std::vector<std::string>& args) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
@@ -70,6 +100,7 @@ int run_child(const std::vector<std::string>& args) {
         std::fflush(stderr);
         return 1;
     }
+    if (mode == "family" && args.size() > 4) return run_family(args[3], args[4] == "wait");
     if (mode == "wait") {
         write_out("ready\n");
         ::Sleep(INFINITE);

@@ -152,6 +152,43 @@ TEST(Win32Process, AToolStillRunningAtItsTimeLimitIsEndedAndTheRunFails) {
     EXPECT_EQ(quick->exit_code, 5u);
 }
 
+// The process id a "family" child wrote, once it is there.
+DWORD grandchild_id(const std::filesystem::path& pid_file) {
+    const auto text = platform::read_file(pid_file);
+    return text ? static_cast<DWORD>(std::stoul(*text)) : 0;
+}
+
+// A process of that id has ended (or is gone already).
+bool process_ended(DWORD id) {
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process == nullptr) return true;
+    const bool ended = ::WaitForSingleObject(process, 20000) == WAIT_OBJECT_0;
+    ::CloseHandle(process);
+    return ended;
+}
+
+// A tool that starts a process of its own which keeps its streams: the run
+// still ends, at the tool's exit or at the limit, and that process with it.
+TEST(Win32Process, WhatAToolStartedEndsWithItsRun) {
+    using namespace std::chrono_literals;
+    const auto folder = norvik::test::fresh_folder("family");
+    for (const std::string then : {"exit", "wait"}) {
+        const auto pid_file = folder / (then + ".pid");
+        const auto run = platform::run_tool_within(platform::path_text(self_program()),
+                                                   child_args("family", {platform::path_text(pid_file), then}), 5s);
+        if (then == "exit") {
+            ASSERT_TRUE(run) << run.error().text;
+            EXPECT_EQ(run->exit_code, 7u);
+        } else {
+            ASSERT_FALSE(run) << "a tool that never ends came back as ended";
+            EXPECT_EQ(run.error().code, platform::win_error::timeout);
+        }
+        const DWORD id = grandchild_id(pid_file);
+        ASSERT_NE(id, 0u) << then;
+        EXPECT_TRUE(process_ended(id)) << "the tool's own child is still running (" << then << ")";
+    }
+}
+
 // An inheritable pipe of another caller in flight (another run_tool's)
 // must not reach a child: once this process closes its write end, no writer
 // is left and the pipe reads as broken.

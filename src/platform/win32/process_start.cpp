@@ -96,7 +96,8 @@ Result<AttributeList> handle_list(std::vector<HANDLE>& handles) {
 
 }  // namespace
 
-Result<Started> start_process(const std::wstring& program, std::wstring line, Stream in, Stream out, Stream err) {
+Result<Started> start_process(const std::wstring& program, std::wstring line, Stream in, Stream out, Stream err,
+                              HANDLE job) {
     auto input = make_stream(in, STD_INPUT_HANDLE);
     if (!input) return failure_of(input);
     auto output = make_stream(out, STD_OUTPUT_HANDLE);
@@ -117,12 +118,21 @@ Result<Started> start_process(const std::wstring& program, std::wstring line, St
     startup.lpAttributeList = list->get();
 
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+    const DWORD flags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | (job != nullptr ? CREATE_SUSPENDED : 0);
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                           &startup.StartupInfo, &info)) {
         return std::unexpected(last_error());
     }
-    ::CloseHandle(info.hThread);
+    Handle thread(info.hThread);
+    if (job != nullptr) {
+        (void)::AssignProcessToJobObject(job, info.hProcess);
+        if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+            const OsError error = last_error();
+            ::TerminateProcess(info.hProcess, 1);
+            ::CloseHandle(info.hProcess);
+            return std::unexpected(error);
+        }
+    }
     return Started{Handle(info.hProcess), std::move(output->ours), std::move(error->ours)};
 }
 

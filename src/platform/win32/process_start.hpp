@@ -32,8 +32,10 @@ struct Started {
 
 // CreateProcessW of `program` (a full path, so nothing is searched) without
 // a console window; the child inherits only the handles of its own three
-// streams.
+// streams. Given a job, the child is put into it before it runs its first
+// instruction, so every process it starts is in the job too; where the job
+// cannot take it (an outer job that forbids nesting), it runs outside it.
 [[nodiscard]] Result<Started> start_process(const std::wstring& program, std::wstring line, Stream in, Stream out,
-                                            Stream err);
+                                            Stream err, HANDLE job = nullptr);
 
 }  // namespace norvik::platform::win32

@@ -32,7 +32,11 @@ Result<std::string> drain(const Handle& pipe) {
 Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std::wstring line,
                          std::chrono::milliseconds limit) {
     using win32::Stream;
-    auto started = win32::start_process(path, std::move(line), Stream::null_device, Stream::pipe, Stream::pipe);
+    // The tool and whatever it starts share a job: a process the tool left
+    // behind holding our pipes open is ended with it.
+    const Handle job(::CreateJobObjectW(nullptr, nullptr));
+    auto started = win32::start_process(path, std::move(line), Stream::null_device, Stream::pipe, Stream::pipe,
+                                        job.get());
     if (!started) return failure_of(started);
 
     Result<std::string> out = std::string();
@@ -55,6 +59,8 @@ Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std
         ::TerminateProcess(started->process.get(), 1);
         ::WaitForSingleObject(started->process.get(), INFINITE);
     }
+    // Once the tool has ended, nothing it started may keep the pipes open.
+    if (job.valid()) ::TerminateJobObject(job.get(), 1);
     out_reader.join();
     err_reader.join();
     if (!in_time) return std::unexpected(tool_timeout_error(program, limit));
