@@ -154,6 +154,22 @@ TEST(Win32FileWork, EveryFileOperationGetsThePrefixedForm) {
         ASSERT_TRUE(file->write("x"));
     }
 
+    // A read-only, hidden file is seen as read-only and replaced with both
+    // attributes kept; an empty folder is removed.
+    const fs::path kept = folder / L"kept.";
+    ASSERT_TRUE(platform::replace_file(kept, "old"));
+    const DWORD marked = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(::SetFileAttributesW(norvik::platform::win32::long_path(kept).c_str(), marked));
+    EXPECT_TRUE(platform::is_read_only(kept));
+    ASSERT_TRUE(platform::replace_keeping(kept, "new"));
+    EXPECT_EQ(platform::read_file(kept).value_or("?"), "new");
+    EXPECT_EQ(::GetFileAttributesW(norvik::platform::win32::long_path(kept).c_str()) & marked, marked);
+    ASSERT_TRUE(::SetFileAttributesW(norvik::platform::win32::long_path(kept).c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(platform::remove_file(kept));
+    ASSERT_TRUE(platform::create_folders(folder / L"empty."));
+    ASSERT_TRUE(platform::remove_empty_folder(folder / L"empty."));
+    EXPECT_EQ(platform::entry_kind(folder / L"empty."), platform::PathKind::none);
+
     const fs::path sub = folder / L"sub." / L"deeper.";
     ASSERT_TRUE(platform::create_folders(sub));
     ASSERT_TRUE(platform::replace_file(sub / L"f.", "xyz"));

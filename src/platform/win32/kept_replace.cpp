@@ -30,7 +30,7 @@ Result<fs::path> final_file(const fs::path& target) {
 bool is_read_only(const fs::path& path) {
     auto file = final_file(path);
     if (!file) return false;
-    const DWORD attributes = ::GetFileAttributesW(file->c_str());
+    const DWORD attributes = ::GetFileAttributesW(win32::long_path(*file).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
@@ -40,14 +40,15 @@ bool is_read_only(const fs::path& path) {
 Result<void> replace_keeping(const fs::path& target, std::string_view bytes) {
     auto file = final_file(target);
     if (!file) return failure_of(file);
-    const DWORD attributes = ::GetFileAttributesW(file->c_str());
+    const std::wstring name = win32::long_path(*file);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return replace_file(*file, bytes);
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-        !::SetFileAttributesW(file->c_str(), settable(attributes & ~FILE_ATTRIBUTE_READONLY))) {
+        !::SetFileAttributesW(name.c_str(), settable(attributes & ~FILE_ATTRIBUTE_READONLY))) {
         return std::unexpected(win32::last_error());
     }
     auto replaced = replace_file(*file, bytes);
-    if (!::SetFileAttributesW(file->c_str(), settable(attributes)) && replaced) {
+    if (!::SetFileAttributesW(name.c_str(), settable(attributes)) && replaced) {
         return std::unexpected(win32::last_error());
     }
     return replaced;
@@ -55,11 +56,12 @@ Result<void> replace_keeping(const fs::path& target, std::string_view bytes) {
 
 // RemoveDirectoryW would remove a junction as well: a link is refused.
 Result<void> remove_empty_folder(const fs::path& folder) {
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    const std::wstring name = win32::long_path(folder);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return std::unexpected(os_error(ERROR_DIRECTORY));
     }
-    if (!::RemoveDirectoryW(folder.c_str())) return std::unexpected(win32::last_error());
+    if (!::RemoveDirectoryW(name.c_str())) return std::unexpected(win32::last_error());
     return {};
 }
 
