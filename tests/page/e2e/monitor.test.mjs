@@ -51,9 +51,13 @@ test('with the game running: FPS, 1% low, caption and a chart at the device pixe
   const [fps, low] = figures;
   assert.ok(low > 0 && low <= fps, `1% low ${low}`);
   assert.equal(await text(d, '.chart .cl'), `frametime · ${FIVEM}`);
-  const chart = await chartFacts(d);
+  // A poll whose series holds fewer than two frame times draws no line yet.
+  let chart = null;
+  await until('the series drawn', async () => {
+    chart = await chartFacts(d);
+    return chart.lit > 100;
+  });
   assert.deepEqual([chart.width, chart.height], chart.expected);
-  assert.ok(chart.lit > 100, `the series is drawn (${chart.lit} pixels)`);
   await screenshot(d, 'monitor-running');
 });
 
