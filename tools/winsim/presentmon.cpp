@@ -2,9 +2,10 @@
 // it writes one CSV row per frame of the simulated process IMAGE (the first
 // one listed in processes.json) at the frame rate the machine gives it. The
 // header comes with the first frame; every line ends in CRLF and is flushed.
-// The process list is read every 200 ms; with -terminate_on_proc_exit the
-// tool ends when the captured process is gone, otherwise it waits for the
-// next one. presentmon_session.json names the running PresentMon (a host
+// The process list is read once before the session is recorded (a process
+// running then is captured even if it ends at once), then every 200 ms; with
+// -terminate_on_proc_exit the tool ends when the captured process is gone,
+// otherwise it waits for the next one. presentmon_session.json names the running PresentMon (a host
 // pid); -stop_existing_session ends that one first, without it a second
 // PresentMon refuses to start.
 #include "host_process.hpp"
@@ -115,8 +116,10 @@ private:
     std::optional<Frame> pending_;
 };
 
-int capture_loop(const sim::Machine& machine, const PresentMonOptions& options, CsvFormat format) {
+int capture_loop(const sim::Machine& machine, const PresentMonOptions& options, CsvFormat format,
+                 const std::optional<SimProcess>& running_at_start) {
     std::optional<Capture> capture;
+    if (running_at_start) capture.emplace(format, *running_at_start);
     bool header_written = false;
     while (true) {
         if (!machine_exists(machine)) return 1;
@@ -148,13 +151,15 @@ int presentmon_main(const sim::Machine& machine, const Args& args) {
         std::fprintf(stderr, "%s\n", options.error().c_str());
         return 1;
     }
+    const std::optional<SimProcess> running_at_start =
+        find_process(load_processes(machine), std::nullopt, options->process_name);
     if (!take_session(machine, options->stop_existing_session)) {
         std::fputs("error: a trace session named \"PresentMon\" is already running. Use "
                    "-stop_existing_session to stop it.\n",
                    stderr);
         return 1;
     }
-    const int exit_code = capture_loop(machine, *options, csv_format_of(machine.settings()));
+    const int exit_code = capture_loop(machine, *options, csv_format_of(machine.settings()), running_at_start);
     if (machine_exists(machine)) release_session(machine);
     return exit_code;
 }
