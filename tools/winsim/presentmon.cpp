@@ -5,9 +5,9 @@
 // The process list is read once before the session is recorded (a process
 // running then is captured even if it ends at once), then every 200 ms; with
 // -terminate_on_proc_exit the tool ends when the captured process is gone,
-// otherwise it waits for the next one. presentmon_session.json names the running PresentMon (a host
-// pid); -stop_existing_session ends that one first, without it a second
-// PresentMon refuses to start.
+// otherwise it waits for the next one. presentmon_session.json names the
+// running PresentMon (a host pid); -stop_existing_session ends that one
+// first, without it a second PresentMon refuses to start.
 #include "host_process.hpp"
 #include "base/ascii_case.hpp"
 #include "presentmon_csv.hpp"

@@ -123,17 +123,17 @@ Result<Started> start_process(const std::wstring& program, std::wstring line, St
                           &startup.StartupInfo, &info)) {
         return std::unexpected(last_error());
     }
-    Handle thread(info.hThread);
+    Handle process(info.hProcess);
+    const Handle thread(info.hThread);
     if (job != nullptr) {
-        (void)::AssignProcessToJobObject(job, info.hProcess);
+        (void)::AssignProcessToJobObject(job, process.get());
         if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
             const OsError error = last_error();
-            ::TerminateProcess(info.hProcess, 1);
-            ::CloseHandle(info.hProcess);
+            ::TerminateProcess(process.get(), 1);
             return std::unexpected(error);
         }
     }
-    return Started{Handle(info.hProcess), std::move(output->ours), std::move(error->ours)};
+    return Started{std::move(process), std::move(output->ours), std::move(error->ours)};
 }
 
 }  // namespace norvik::platform::win32

@@ -4,16 +4,17 @@
 export function answer_order() {
   let requested = 0;
   let shown = 0;
+  const is_current = (answer) => answer.number > shown;
   return {
     async ask(query) {
       const number = ++requested;
       const value = await query();
       return { number, value };
     },
-    is_current: (answer) => answer.number > shown,
+    is_current,
     // True when the answer is current, which it then stays as the one shown.
     take: (answer) => {
-      if (answer.number <= shown) return false;
+      if (!is_current(answer)) return false;
       shown = answer.number;
       return true;
     },
