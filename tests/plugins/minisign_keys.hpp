@@ -9,7 +9,8 @@ namespace norvik::plugins::test {
 
 struct SignOptions {
     bool legacy = false;  // "Ed" over the data instead of "ED" over its BLAKE2b-512
-    std::string trusted_comment = "timestamp:1700000000\tfile:norvik-setup";
+    // minisign's own fields and the release version, as a release is signed
+    std::string trusted_comment = "timestamp:1700000000\tfile:norvik-setup\tversion:0.4.0";
 };
 
 class MinisignKeys {

@@ -123,6 +123,64 @@ TEST_F(UpdateInstall, RefusesChangedPackagesAndRunsNothing) {
     }
 }
 
+// The signed trusted comment carries the release version; an older package,
+// validly signed, offered as a newer version is refused before it is fetched.
+TEST_F(UpdateInstall, RefusesAPackageSignedForAnotherVersion) {
+    const auto package = installer();
+    struct Case {
+        const char* comment;
+        const char* why;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"timestamp:1700000000\tfile:norvik-0.2.0.bin\tversion:0.2.0", "signed as version 0.2.0, not the offered 0.4.0"},
+        {"version:0.3.0", "signed as version 0.3.0, not the offered 0.4.0"},
+        {"version:0.5.0", "signed as version 0.5.0, not the offered 0.4.0"},
+        {"version:0.4.0-rc.1", "signed as version 0.4.0-rc.1, not the offered 0.4.0"},
+        {"timestamp:1700000000\tfile:norvik-setup", "its signature names no version"},
+        {"norvik 0.4.0", "its signature names no version"},
+        {"version:0.4.0 version:0.2.0", "its signature names more than one version"},
+        {"version:four", "its signed version \"four\" is not a version"},
+        {"version:", "its signed version \"\" is not a version"},
+        {"version:v0.4.0", ""},
+        {"timestamp:1700000000 version:0.4.0+build.7", ""},
+    };
+    for (const auto& c : cases) {
+        auto info = offer(package, signed_field(package, {.trusted_comment = c.comment}));
+        const bool accepted = std::string(c.why).empty();
+        // Nothing listens there: a refusal must come before the package is fetched.
+        if (!accepted) info.download_url = "https://127.0.0.1:" + std::to_string(test::unused_port()) + "/p.bin";
+        const auto done = download_and_install(settings, info);
+        if (accepted) {
+            ASSERT_TRUE(done) << c.comment << ": " << done.error();
+            ASSERT_TRUE(std::filesystem::exists(record)) << c.comment;
+            std::filesystem::remove(record);
+            continue;
+        }
+        ASSERT_FALSE(done) << c.comment;
+        EXPECT_TRUE(done.error().starts_with("the update package is refused: ")) << c.comment << ": " << done.error();
+        EXPECT_NE(done.error().find(c.why), std::string::npos) << c.comment << ": " << done.error();
+        EXPECT_FALSE(std::filesystem::exists(record)) << c.comment << ": the installer ran";
+        EXPECT_TRUE(nothing_left_in_temp()) << c.comment << ": something was written";
+    }
+}
+
+// The running version is never replaced by itself or an older one, even when
+// the offer and its signature agree.
+TEST_F(UpdateInstall, RefusesASignedVersionNotNewerThanTheRunningOne) {
+    const auto package = installer();
+    for (const char* version : {"0.3.0", "0.2.0"}) {
+        server.serve("old.bin", 200, package);
+        UpdateInfo info;
+        info.version = version;
+        info.download_url = server.url("old.bin");
+        info.signature = signed_field(package, {.trusted_comment = std::string("version:") + version});
+        const auto done = download_and_install(settings, info);
+        ASSERT_FALSE(done) << version;
+        EXPECT_NE(done.error().find("is not newer than the running 0.3.0"), std::string::npos) << done.error();
+        EXPECT_FALSE(std::filesystem::exists(record)) << version << ": the installer ran";
+    }
+}
+
 TEST_F(UpdateInstall, InstallerFailureIsTheInstallFailure) {
     const auto package = installer(3);
     const auto done = download_and_install(settings, offer(package, signed_field(package)));

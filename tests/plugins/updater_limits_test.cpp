@@ -43,7 +43,7 @@ TEST_F(UpdaterLimits, ACheckAgainstATricklingServerEndsWithinItsLimit) {
 TEST_F(UpdaterLimits, ADownloadMayTakeItsSizeAtTheSlowestSpeedAndNoLonger) {
     const std::string package = "#!/bin/sh\nexit 0\n";
     UpdateInfo info;
-    info.download_url = "";
+    info.version = "0.4.0";
     info.signature = encode_base64(keys.sign(package));
     // 1 s, plus 1,000,000 bytes at 1,000,000 bytes a second.
     settings.limits.download = 1000ms;

@@ -80,6 +80,13 @@ std::expected<void, std::string> MinisignStreamCheck::finish() {
     return check_global(state_->key, state_->sig);
 }
 
+std::expected<void, std::string> verify_minisign_trusted_comment(const MinisignPublicKey& key,
+                                                                 const MinisignSignature& sig) {
+    NORVIK_TRY(init_sodium());
+    NORVIK_TRY(check_key_id(key, sig));
+    return check_global(key, sig);
+}
+
 std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig,
                                                  std::string_view data) {
     NORVIK_TRY(init_sodium());

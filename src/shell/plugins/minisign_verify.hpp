@@ -14,6 +14,12 @@ namespace norvik::plugins {
 std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig,
                                                  std::string_view data);
 
+// The key ids equal and the global signature over the signature and its
+// trusted comment: after this the trusted comment can be believed, before any
+// of the data is seen.
+std::expected<void, std::string> verify_minisign_trusted_comment(const MinisignPublicKey& key,
+                                                                 const MinisignSignature& sig);
+
 // verify_minisign for data that arrives piece by piece: the BLAKE2b-512
 // digest of a prehashed signature is taken as the pieces come. The legacy
 // form signs the data itself and would need all of it at once, so it is

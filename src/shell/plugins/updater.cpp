@@ -8,6 +8,7 @@
 #include "shell/plugins/minisign_verify.hpp"
 #include "shell/plugins/private_file.hpp"
 #include "shell/plugins/release_manifest.hpp"
+#include "shell/plugins/signed_version.hpp"
 
 namespace norvik::plugins {
 
@@ -46,6 +47,10 @@ std::expected<MinisignStreamCheck, std::string> signature_check(const UpdaterSet
     if (!sig_file) return std::unexpected(std::string("its signature is not valid Base64"));
     const auto sig = parse_minisign_signature(*sig_file);
     if (!sig) return failure_of(sig);
+    NORVIK_TRY(verify_minisign_trusted_comment(settings.public_key, *sig));
+    const auto offered = parse_semver(info.version);
+    if (!offered) return std::unexpected("the offered version is not a version: " + offered.error());
+    NORVIK_TRY(check_signed_version(sig->trusted_comment, *offered, settings.installed_version));
     return MinisignStreamCheck::start(settings.public_key, *sig);
 }
 

@@ -56,7 +56,7 @@ before(async () => {
   execFileSync('minisign', ['-G', '-W', '-f', '-p', pub, '-s', sec], { stdio: 'ignore' });
   pkg = path.join(dir, 'norvik-0.4.0.bin');
   fs.writeFileSync(pkg, `#!/bin/sh\nprintf '%s\\n' "$@" > '${record()}'\n`);
-  execFileSync('minisign', ['-S', '-s', sec, '-m', pkg, '-t', 'norvik 0.4.0'], { stdio: 'ignore' });
+  execFileSync('minisign', ['-S', '-s', sec, '-m', pkg, '-t', 'version:0.4.0'], { stdio: 'ignore' });
 
   server.serve('norvik-0.4.0.bin', 200, fs.readFileSync(pkg));
   server.serve('latest.json', 200, JSON.stringify({
