@@ -396,6 +396,41 @@ describe('Monitor tab', () => {
   });
 });
 
+describe('a poll goes out only once the last one was answered', () => {
+  const stopped = { running: false, proc: '', fps: 0, low1: 0, series: [] };
+  const tabs = [
+    { name: 'Boost', Component: BoostTab, command: 'boost_status', answer: idle, every: 5000, first: 0 },
+    { name: 'Monitor', Component: MonitorTab, command: 'monitor_stats', answer: stopped, every: 500, first: 500 },
+  ];
+  test.each(tabs)('$name tab', async ({ Component, command, answer, every, first }) => {
+    let answer_held;
+    const bridge = install_bridge({
+      [command]: () => new Promise((r) => (answer_held = () => r(answer))),
+      boost_on: () => [],
+    });
+    const polls = () => bridge.names().filter((n) => n === command).length;
+    view = render(Component);
+    await settle(first);
+    expect(polls()).toBe(1);
+    await settle(every * 10); // unanswered: no second poll
+    expect(polls()).toBe(1);
+    answer_held(); // late: the next poll goes out at once
+    await settle();
+    expect(polls()).toBe(2);
+    await settle(every / 5);
+    answer_held(); // on time: the next one keeps the interval from the last sending
+    await settle(every - every / 5 - 1);
+    expect(polls()).toBe(2);
+    await settle(1);
+    expect(polls()).toBe(3);
+    view.destroy();
+    view = null;
+    answer_held(); // answered after the tab was left: nothing more is sent
+    await settle(every * 2);
+    expect(polls()).toBe(3);
+  });
+});
+
 describe('a control whose call is out takes no second click', () => {
   const scan = {
     fivem_found: true, app_dir: null, settings_kind: 'none', last_preset: null, vram_mb: 0, windows: true,
