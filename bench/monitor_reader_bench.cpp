@@ -1,6 +1,6 @@
 // The frame-time reader on a recorded PresentMon CSV against `cat FILE | wc -l`,
 // both reading the file through a pipe from cat (as the capture reads
-// PresentMon), side by side in one run: each pair runs both in alternating
+// PresentMon) and both waiting for cat to end, side by side in one run: each pair runs both in alternating
 // order; the row is the spread of the per-pair ratios. The in-memory run
 // times the parsing alone. The CSV is the file NORVIK_READER_CSV names;
 // bench/monitor_reader_vs_wc.sh records one.
@@ -28,17 +28,17 @@ std::string read_csv() {
     return bytes.str();
 }
 
-// cat FILE | read_frame_times; false when cat could not be started.
+// cat FILE | read_frame_times, waiting for cat the way the wc side does;
+// false when cat could not be started or failed.
 bool reader_through_pipe(const std::string& path) {
-    const std::vector<std::string> args = {path};
-    auto child = norvik::platform::spawn_with_output("/bin/cat", args);
-    if (!child) return false;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    const pid_t cat = norvik::bench::start_process({"cat", path}, -1, ends[1]);
+    ::close(ends[1]);
     auto buffer = std::make_shared<FrameTimeBuffer>();
-    norvik::monitor::read_frame_times(std::move(child->output), buffer);
+    norvik::monitor::read_frame_times(norvik::platform::OutputStream(ends[0]), buffer);
     benchmark::DoNotOptimize(buffer->size());
-    while (!child->process.has_exited()) {
-    }
-    return true;
+    return norvik::bench::succeeded(cat);
 }
 
 // cat FILE | wc -l, with wc's output thrown away.

@@ -139,6 +139,7 @@ TEST(OnePercentLow, MatchesAFullSortOnManyShapes) {
     std::mt19937 random(7);
     std::normal_distribution<float> noisy(16.7f, 2.0f);
     std::uniform_int_distribution<int> coarse(1, 4);
+    std::uniform_real_distribution<float> spread(20.0f, 120.0f);
     const std::function<float(std::size_t, std::size_t)> shapes[] = {
         [&](std::size_t, std::size_t) { return std::max(0.01f, noisy(random)); },
         [&](std::size_t i, std::size_t) { return 5.0f + static_cast<float>(i) * 0.01f; },      // rising
@@ -146,6 +147,10 @@ TEST(OnePercentLow, MatchesAFullSortOnManyShapes) {
         [&](std::size_t, std::size_t) { return static_cast<float>(coarse(random)) * 8.0f; },    // many ties
         [&](std::size_t i, std::size_t) { return i % 97 == 0 ? 250.0f : 7.0f; },                 // hitches
         [&](std::size_t, std::size_t) { return 16.0f; },                                          // all equal
+        // A stutter run that fills whole blocks: more than twice the 1% group
+        // lies above the threshold in the first blocks read, so the search
+        // prunes and reads on with a raised threshold.
+        [&](std::size_t i, std::size_t) { return i < 320 ? spread(random) : 9.0f; },
     };
     for (const std::size_t n : {1u, 2u, 99u, 100u, 1023u, 1024u, 1025u, 4097u, 7199u, 7200u}) {
         for (std::size_t shape = 0; shape < std::size(shapes); ++shape) {

@@ -271,15 +271,45 @@ describe('Setup tab', () => {
     expect(bridge.calls.find(([n]) => n === 'clean_cache')[1]).toEqual({ ids: ['server_cache'] });
     expect(message_line).toEqual({ text: 'Cleaned 1 locations — 5 KB freed.', ok: true });
 
-    boxes[0].click(); // unticks server_cache
-    await settle();
+    // The emptied cache is unticked: nothing is left selected to clean.
+    expect(boxes.map((b) => b.checked)).toEqual([false, false, false]);
     expect(view.$('.cfoot .btn').disabled).toBe(true);
     view.$('.cfoot .btn').click();
     await settle();
     expect(bridge.names().filter((n) => n === 'clean_cache')).toHaveLength(1);
+    expect(message_line.text).toBe('Cleaned 1 locations — 5 KB freed.');
     boxes[1].click(); // an empty cache, selected by hand, may be cleaned
     await settle();
     expect(view.$('.cfoot .btn').disabled).toBe(false);
+  });
+
+  test('a failed tweak names its switch; a failed rescan after it does not', async () => {
+    const tweaks = [
+      { id: 'game_mode', label: 'Windows Game Mode', on: true, available: true },
+      { id: 'game_dvr_off', label: 'Game DVR off', on: false, available: true },
+    ];
+    let scan_fails = false;
+    install_bridge({
+      setup_scan: () => {
+        if (scan_fails) throw 'The system cannot find the path specified. (os error 3)';
+        return { ...scan, tweaks };
+      },
+      ramdisk_status: () => ramdisk,
+      set_tweak: ({ id }) => {
+        if (id === 'game_dvr_off') throw 'Access is denied. (os error 5)';
+        return null;
+      },
+    });
+    view = render(SetupTab);
+    await settle();
+    const [game_mode, game_dvr] = view.$$('.trow .sw');
+    game_dvr.click();
+    await settle();
+    expect(message_line).toEqual({ text: '"Game DVR off" was not changed: Access is denied. (os error 5)', ok: false });
+    scan_fails = true;
+    game_mode.click();
+    await settle();
+    expect(message_line.text).toBe('The system cannot find the path specified. (os error 3)');
   });
 });
 
@@ -393,6 +423,41 @@ describe('Monitor tab', () => {
     await settle();
     expect(view.text('.head .btn')).toBe('Stop');
     expect(view.text('.fps')).toBe('60');
+  });
+});
+
+describe('a poll goes out only once the last one was answered', () => {
+  const stopped = { running: false, proc: '', fps: 0, low1: 0, series: [] };
+  const tabs = [
+    { name: 'Boost', Component: BoostTab, command: 'boost_status', answer: idle, every: 5000, first: 0 },
+    { name: 'Monitor', Component: MonitorTab, command: 'monitor_stats', answer: stopped, every: 500, first: 500 },
+  ];
+  test.each(tabs)('$name tab', async ({ Component, command, answer, every, first }) => {
+    let answer_held;
+    const bridge = install_bridge({
+      [command]: () => new Promise((r) => (answer_held = () => r(answer))),
+      boost_on: () => [],
+    });
+    const polls = () => bridge.names().filter((n) => n === command).length;
+    view = render(Component);
+    await settle(first);
+    expect(polls()).toBe(1);
+    await settle(every * 10); // unanswered: no second poll
+    expect(polls()).toBe(1);
+    answer_held(); // late: the next poll goes out at once
+    await settle();
+    expect(polls()).toBe(2);
+    await settle(every / 5);
+    answer_held(); // on time: the next one keeps the interval from the last sending
+    await settle(every - every / 5 - 1);
+    expect(polls()).toBe(2);
+    await settle(1);
+    expect(polls()).toBe(3);
+    view.destroy();
+    view = null;
+    answer_held(); // answered after the tab was left: nothing more is sent
+    await settle(every * 2);
+    expect(polls()).toBe(3);
   });
 });
 

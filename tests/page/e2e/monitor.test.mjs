@@ -97,3 +97,18 @@ test('the game stopping halts a recording; leaving the tab drops it', async () =
   assert.deepEqual(await recordButtons(d), [['Record baseline', false], ['Record boosted', false]]);
   assert.equal(await d.executeScript("return localStorage.getItem('bench_a')"), null);
 });
+
+test('Enter on Start monitoring and on Stop leaves focus on the button that takes its place', async () => {
+  const d = session.run.driver;
+  winsimRun(session.machine, ['proc', 'start', FIVEM, '--fps', '60']);
+  const focused = () => d.executeScript(`const a = document.activeElement;
+    return a === document.querySelector('.head .btn') ? a.textContent.trim() : a.tagName;`);
+  await d.executeScript("document.querySelector('.head .btn').focus()");
+  await d.actions().sendKeys('\uE007').perform();
+  await untilText(d, '.head .btn', 'Stop', 4000);
+  assert.equal(await focused(), 'Stop');
+  await d.actions().sendKeys('\uE007').perform();
+  await untilText(d, '.head .btn', 'Start monitoring', 4000);
+  assert.equal(await focused(), 'Start monitoring');
+  winsimRun(session.machine, ['proc', 'stop', FIVEM]);
+});

@@ -111,7 +111,7 @@ test('Enter on Auto-tune keeps it focusable and focused while it runs, marked bu
   assert.deepEqual(states.at(-1), ['Auto-tune', false, null, true], seen);
 });
 
-test('cache cleanup sends the selected safe caches, and emptied ones keep their tick', async () => {
+test('cache cleanup sends the selected safe caches and unticks what it emptied', async () => {
   const d = run.driver;
   const rows = () => d.executeScript(`return [...document.querySelectorAll('.crow')].map((r) => ({
     label: r.querySelector('.cl').textContent, checked: r.querySelector('input').checked,
@@ -136,14 +136,19 @@ test('cache cleanup sends the selected safe caches, and emptied ones keep their 
   assert.equal(await text(d, '.msg'), 'Cleaned 4 locations — 22 KB freed.');
   const after = await rows();
   assert.deepEqual(after.map((r) => [r.label, r.checked, r.size]), [
-    ['Server cache', true, '0 B'],
-    ['Server cache (priv)', true, '0 B'],
-    ['NUI browser cache', true, '0 B'],
-    ['Misc cache', true, '0 B'],
+    ['Server cache', false, '0 B'],
+    ['Server cache (priv)', false, '0 B'],
+    ['NUI browser cache', false, '0 B'],
+    ['Misc cache', false, '0 B'],
     ['Crash dumps', false, before[4].size],
     ['Logs', false, '0 B'],
     ['Game storage (protected)', false, before[6].size],
   ]);
+  // A second press has nothing to free: no second success of nothing.
+  assert.equal(await isDisabled(d, '.cfoot .btn'), true);
+  await clickByText(d, '.cfoot .btn', 'Clean selected');
+  await sleep(300);
+  assert.equal(await text(d, '.msg'), 'Cleaned 4 locations — 22 KB freed.');
   assert.equal(fileCount(path.join(appDir, 'data/server-cache')), 0);
   assert.ok(fileCount(path.join(appDir, 'crashes')) > 0);
   assert.ok(fileCount(path.join(appDir, 'data/game-storage')) > 0);

@@ -86,3 +86,16 @@ export function tweak_control(t) {
   if (t.on === true || t.on === false) return { kind: 'pill', on: t.on, text: t.on ? 'ON' : 'OFF' };
   return { kind: 'pill', on: false, text: 'n/a' };
 }
+
+// A failed switch names the tweak; the core's text says only why.
+export function tweak_failure(label, error) {
+  return `"${label}" was not changed: ${error}`;
+}
+
+// Caches just emptied have nothing left to free: they are unticked, so that
+// a second press cannot report a clean of nothing as a success.
+export function untick_cleaned(selection, report) {
+  for (const id of Array.isArray(report?.cleaned) ? report.cleaned : []) {
+    if (selection.has(id)) selection.set(id, false);
+  }
+}
