@@ -47,6 +47,24 @@ DemoPaths demo_paths(const TestMachine& machine) {
     return paths;
 }
 
+BackupManifest listed(const fs::path& folder) {
+    const auto read = read_manifest(folder);
+    EXPECT_TRUE(read.has_value()) << read.error();
+    if (!read) return {};
+    EXPECT_FALSE(read->damaged.has_value()) << *read->damaged;
+    return read->manifest;
+}
+
+BackupManifest copies(std::initializer_list<std::pair<std::string, std::string>> entries) {
+    BackupManifest manifest;
+    for (const auto& [path, copy] : entries) manifest.insert_or_assign(path, BackupCopy{copy});
+    return manifest;
+}
+
+void set_faults(const TestMachine& machine, const nlohmann::json& faults) {
+    machine.machine().update("machine.json", [&](nlohmann::json& settings) { settings["faults"] = faults; });
+}
+
 namespace {
 
 // Copies of the programs that the user nobody can surely start, whatever

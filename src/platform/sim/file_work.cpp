@@ -72,6 +72,7 @@ Result<void> write_flushed(const fs::path& path, std::string_view bytes, mode_t 
 // can fall between the temporary file and the rename.
 Result<void> replace_with_mode(const fs::path& target, std::string_view bytes, mode_t mode,
                                bool counted_rename = false) {
+    if (sim_detail::disk_full_for(target.filename().string())) return std::unexpected(errno_error(ENOSPC));
     const fs::path temporary = unique_sibling(target);
     auto written = write_flushed(temporary, bytes, mode);
     std::optional<sim_detail::CountedWrite> rename_point;
@@ -106,6 +107,7 @@ fs::path final_file(const fs::path& target) {
 }  // namespace
 
 Result<std::string> read_file(const fs::path& path) {
+    if (sim_detail::refused("read_file", path.filename().string())) return std::unexpected(os_error(win_error::access_denied));
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return std::unexpected(last_error());
     struct stat facts {};
