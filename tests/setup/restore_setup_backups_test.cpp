@@ -217,7 +217,7 @@ TEST_F(RestoreAfterApply, UnreadableManifestStopsTheCommand) {
     const std::string manifest = read_file(folder / "manifest.json");
     set_faults(machine, {{"refuse", {{"read_file", {"manifest.json"}}}}});
     for (const CommandResult& result : {apply_preset("balanced"), restore_setup_backups()}) {
-        EXPECT_EQ(result.error(), "manifest.json: Access is denied. (os error 5)");
+        EXPECT_EQ(result, CommandResult(command_failed("manifest.json: Access is denied. (os error 5)")));
     }
     EXPECT_EQ(read_file(demo.settings_xml), potato_xml);
     EXPECT_EQ(read_file(folder / "manifest.json"), manifest);

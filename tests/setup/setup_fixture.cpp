@@ -4,6 +4,14 @@
 
 #include <unistd.h>
 
+namespace norvik::setup {
+
+void PrintTo(const BackupCopy& entry, std::ostream* out) { *out << '"' << stored_text(entry) << '"'; }
+void PrintTo(const CreatedFile& entry, std::ostream* out) { *out << '"' << stored_text(entry) << '"'; }
+void PrintTo(const CreatedFolder& entry, std::ostream* out) { *out << '"' << stored_text(entry) << '"'; }
+
+}  // namespace norvik::setup
+
 namespace norvik::setup::test {
 
 namespace fs = std::filesystem;

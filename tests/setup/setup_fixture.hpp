@@ -9,8 +9,18 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace norvik::setup {
+
+// Manifest entries in test messages, as they are stored.
+void PrintTo(const BackupCopy& entry, std::ostream* out);
+void PrintTo(const CreatedFile& entry, std::ostream* out);
+void PrintTo(const CreatedFolder& entry, std::ostream* out);
+
+}  // namespace norvik::setup
 
 namespace norvik::setup::test {
 
