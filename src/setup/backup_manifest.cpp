@@ -6,6 +6,7 @@
 #include "common/stored_file.hpp"
 #include "common/text.hpp"
 #include "platform/platform.hpp"
+#include "setup/file_text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +40,8 @@ std::optional<BackupManifest> parse_manifest(const std::string& text) {
 }
 
 std::expected<void, std::string> write_bytes(const fs::path& file, std::string_view bytes) {
-    if (auto written = platform::replace_file(file, bytes); !written) return std::unexpected(written.error().text);
+    if (auto written = platform::replace_file(file, bytes); !written)
+        return std::unexpected(write_failure_text(file, written.error()));
     return {};
 }
 

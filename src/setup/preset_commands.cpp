@@ -87,8 +87,9 @@ Step apply_cfg_convars(const fs::path& file, std::span<const Setting> convars,
         if (!read) return failure_of(read);
         text = std::move(*read);
         NORVIK_TRY(note_backup(folder, file, text, report));
-    } else if (nothing_at(file)) {
-        // The restore removes what the program created while it is unchanged.
+    } else if (platform::target_kind(file) == platform::PathKind::none) {
+        // The restore removes what the program created while it is unchanged;
+        // a link that leads nowhere stays, and the file is made where it leads.
         NORVIK_TRY(note_created(folder, file, missing_folders(file)));
     }
 

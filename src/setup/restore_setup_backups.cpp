@@ -83,7 +83,9 @@ Outcome restore_copy(const fs::path& folder, const std::string& target, const Ba
 // gone, or given up, the entry is forgotten, so that whatever file stands
 // there later (FiveM writes its own) is backed up before the next edit.
 Outcome remove_created(const fs::path& folder, const std::string& target, const CreatedFile& created) {
-    const fs::path path = platform::to_path(target);
+    fs::path path = platform::to_path(target);
+    // Made through a link that led nowhere: the file goes, the link stays.
+    if (platform::is_link(path)) path = platform::resolved_path(path).value_or(path);
     const platform::PathKind kind = platform::entry_kind(path);
     if (kind != platform::PathKind::file) return {Outcome::forgotten, {}};
     const auto written = created.record.empty() ? std::nullopt : plain_file_bytes(folder, created.record);

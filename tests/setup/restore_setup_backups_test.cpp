@@ -123,6 +123,47 @@ TEST(RestoreSetupBackups, ApplyAndRestoreKeepLinksAndAttributes) {
     EXPECT_EQ(mode(demo.fivem_cfg), fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A fivem.cfg link that leads nowhere stays a link: the file is made where
+// it leads, and the restore removes that file again.
+TEST(RestoreSetupBackups, DanglingCfgLinkStaysALink) {
+    TestMachine machine;
+    const test::DemoPaths demo = test::demo_paths(machine);
+    const fs::path real_cfg = machine.root() / "elsewhere" / "fivem.cfg";
+    fs::create_directories(real_cfg.parent_path());
+    fs::remove(demo.fivem_cfg);
+    fs::create_symlink(real_cfg, demo.fivem_cfg);
+
+    ASSERT_TRUE(apply_preset("potato").has_value());
+    EXPECT_TRUE(fs::is_symlink(demo.fivem_cfg));
+    EXPECT_EQ(read_file(real_cfg),
+              "seta \"str_maxVehicleTextureRes\" \"512\"\nseta \"str_maxVehicleTextureResRgba\" \"256\"\n"
+              "seta \"vid_budgetScale\" \"0\"\n");
+    EXPECT_EQ((*apply_preset("balanced"))["backed_up"], Json::array()) << "the program's own file is no original";
+
+    ASSERT_TRUE(restore_setup_backups().has_value());
+    EXPECT_TRUE(fs::is_symlink(demo.fivem_cfg));
+    EXPECT_FALSE(fs::exists(real_cfg));
+}
+
+// A folder that takes no new file is named: a replace makes its new file
+// beside the old one, so a writable file is not enough.
+TEST(RestoreSetupBackups, FolderThatTakesNoNewFileIsNamed) {
+    TestMachine machine;
+    const test::DemoPaths demo = test::demo_paths(machine);
+    const std::string original_xml = read_file(demo.settings_xml);
+    test::share_with_everybody(machine);
+    fs::permissions(demo.citizenfx, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const test::ProgramRun run = test::invoke_unprivileged(machine, {"apply_preset", R"({"id":"potato"})"});
+    fs::permissions(demo.citizenfx, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(run.out, "err " + json("settings.xml write: no new file can be made in " + demo.citizenfx.string() +
+                                      ": Access is denied. (os error 5)")
+                                    .dump() +
+                           "\n")
+        << run.err;
+    EXPECT_EQ(read_file(demo.settings_xml), original_xml);
+}
+
 class RestoreAfterApply : public testing::Test {
 protected:
     TestMachine machine;

@@ -92,16 +92,24 @@ Result<void> refuse_read_only(const fs::path& target) {
     return {};
 }
 
-// The file a path leads to, a link followed; the path itself when it leads
-// nowhere yet.
+// The file a path leads to, a link followed; for a link that leads nowhere
+// yet, the path its last link names, so that the file is made there.
 fs::path final_file(const fs::path& target) {
     struct stat facts {};
     if (::lstat(target.c_str(), &facts) != 0 || !S_ISLNK(facts.st_mode)) return target;
-    char* real = ::realpath(target.c_str(), nullptr);
-    if (real == nullptr) return target;
-    fs::path resolved(real);
-    std::free(real);
-    return resolved;
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        fs::path resolved(real);
+        std::free(real);
+        return resolved;
+    }
+    fs::path next = target;
+    for (int hops = 0; hops < 40 && ::lstat(next.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode); ++hops) {
+        std::error_code ec;
+        const fs::path named = fs::read_symlink(next, ec);
+        if (ec) return target;
+        next = named.is_absolute() ? named : next.parent_path() / named;
+    }
+    return next;
 }
 
 }  // namespace
