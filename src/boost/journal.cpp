@@ -3,6 +3,7 @@
 #include "base/failure.hpp"
 #include "boost/journal_reader.hpp"
 #include "boost/journal_text.hpp"
+#include "common/stored_file.hpp"
 
 #include <system_error>
 
@@ -24,8 +25,7 @@ std::expected<void, std::string> make_data_dir(const fs::path& data_dir) {
 JournalRead journal_read(const fs::path& data_dir) {
     auto text = platform::read_file(journal_path(data_dir));
     if (!text) {
-        const std::uint32_t code = text.error().code;
-        if (code == platform::win_error::file_not_found || code == platform::win_error::path_not_found) return {};
+        if (is_missing(text.error())) return {};
         return JournalRead{{}, true, std::nullopt, text.error().text};
     }
     if (auto entries = parse_journal_text(*text)) return JournalRead{std::move(*entries), false, std::nullopt, {}};
@@ -50,29 +50,15 @@ std::expected<void, std::string> journal_clear(const fs::path& data_dir) {
     return {};
 }
 
-namespace {
-
-// data_dir / STEM-N.json, N the first number at which nothing stands.
-std::expected<fs::path, std::string> free_name(const fs::path& data_dir, std::string_view stem) {
-    constexpr int most_names = 10000;
-    for (int n = 1; n <= most_names; ++n) {
-        fs::path path = data_dir / (std::string(stem) + "-" + std::to_string(n) + ".json");
-        if (platform::entry_kind(path) == platform::PathKind::none) return path;
-    }
-    return std::unexpected("no free name for " + std::string(stem));
-}
-
-}  // namespace
-
 std::expected<fs::path, std::string> keep_damaged_journal(const fs::path& data_dir, std::string_view bytes) {
-    auto copy = free_name(data_dir, "journal.damaged");
+    auto copy = first_free_name(data_dir, "journal.damaged", "json");
     if (!copy) return copy;
     if (auto written = platform::replace_file(*copy, bytes); !written) return std::unexpected(written.error().text);
     return copy;
 }
 
 std::expected<fs::path, std::string> move_journal_aside(const fs::path& data_dir) {
-    auto aside = free_name(data_dir, "journal.retired");
+    auto aside = first_free_name(data_dir, "journal.retired", "json");
     if (!aside) return aside;
     if (auto moved = platform::rename_path(journal_path(data_dir), *aside); !moved) {
         return std::unexpected(moved.error().text);

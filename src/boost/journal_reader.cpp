@@ -4,6 +4,7 @@
 #include "boost/journal_reader.hpp"
 
 #include "base/hex.hpp"
+#include "common/stored_file.hpp"
 #include "common/text.hpp"
 
 #include <nlohmann/json.hpp>
@@ -352,7 +353,7 @@ private:
 std::optional<Entries> parse_journal_text(std::string_view text) {
     if (!is_valid_utf8(text)) return std::nullopt;
     // The JSON lexer skips a byte-order mark; the journal does not allow one.
-    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    if (starts_with_byte_order_mark(text)) return std::nullopt;
     JournalSax sax(false);
     bool parsed = false;
     try {
@@ -365,7 +366,7 @@ std::optional<Entries> parse_journal_text(std::string_view text) {
 }
 
 Entries salvage_journal_text(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (starts_with_byte_order_mark(text)) text.remove_prefix(3);
     JournalSax sax(true);
     try {
         (void)json::sax_parse(text, &sax, json::input_format_t::json, true, false);

@@ -6,6 +6,7 @@
 #include "common/fivem_detect.hpp"
 #include "common/game_paths.hpp"
 #include "common/registry_values.hpp"
+#include "common/stored_file.hpp"
 #include "common/text.hpp"
 #include "platform/platform.hpp"
 
@@ -31,10 +32,6 @@ bool key_exists(std::string_view subkey) {
     using namespace platform;
     const auto info = reg_query_info(Hive::local_machine, subkey);
     return info || info.error().code != win_error::file_not_found;
-}
-
-bool is_missing(const platform::OsError& error) {
-    return error.code == platform::win_error::file_not_found || error.code == platform::win_error::path_not_found;
 }
 
 // CpuPriorityClass and the two keys as they are now; only reads. The value

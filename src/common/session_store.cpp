@@ -1,6 +1,7 @@
 #include "common/session_store.hpp"
 
 #include "common/data_dir.hpp"
+#include "common/stored_file.hpp"
 #include "platform/platform.hpp"
 
 #include <filesystem>
@@ -9,10 +10,6 @@ namespace norvik {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool is_missing(const platform::OsError& error) {
-    return error.code == platform::win_error::file_not_found || error.code == platform::win_error::path_not_found;
-}
 
 // The file's members. A missing file or one that is not an object reads as
 // empty; a file that cannot be read at all fails, so that nothing replaces it.

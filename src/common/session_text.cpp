@@ -1,6 +1,7 @@
 #include "common/session_text.hpp"
 
 #include "common/json_text.hpp"
+#include "common/stored_file.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -94,7 +95,7 @@ private:
 std::optional<SessionMap> parse_session_text(std::string_view text) {
     // The parser would skip a byte-order mark and stop at a NUL byte; neither
     // belongs in JSON text.
-    if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) return std::nullopt;
+    if (starts_with_byte_order_mark(text) || text.find('\0') != std::string_view::npos) return std::nullopt;
     std::size_t first = 0;
     while (first < text.size() && is_space(text[first])) ++first;
     if (first == text.size() || text[first] != '{') return std::nullopt;

@@ -3,6 +3,8 @@
 #include "base/failure.hpp"
 #include "common/data_dir.hpp"
 #include "common/json_text.hpp"
+#include "common/stored_file.hpp"
+#include "common/text.hpp"
 #include "platform/platform.hpp"
 #include "setup/file_text.hpp"
 
@@ -20,53 +22,105 @@ namespace {
 
 constexpr std::string_view manifest_name = "manifest.json";
 
+template <class... Visitors>
+struct Overloaded : Visitors... {
+    using Visitors::operator()...;
+};
+
 std::optional<BackupManifest> parse_manifest(const std::string& text) {
-    // The parser would skip a byte-order mark, which is not JSON text.
-    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    if (starts_with_byte_order_mark(text) || !is_valid_utf8(text)) return std::nullopt;
     const nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!value.is_object()) return std::nullopt;
     BackupManifest manifest;
-    for (const auto& [key, copy] : value.items()) {
-        if (!copy.is_string()) return std::nullopt;
-        manifest[key] = copy.get<std::string>();
+    for (const auto& [key, stored] : value.items()) {
+        if (!stored.is_string()) return std::nullopt;
+        manifest.insert_or_assign(key, entry_of(stored.get_ref<const std::string&>()));
     }
     return manifest;
 }
 
-}  // namespace
-
-std::expected<void, std::string> write_manifest(const fs::path& folder,
-                                                const BackupManifest& manifest) {
-    if (auto written = platform::replace_file(folder / manifest_name, manifest_text(manifest)); !written)
-        return std::unexpected(written.error().text);
+std::expected<void, std::string> write_bytes(const fs::path& file, std::string_view bytes) {
+    if (auto written = platform::replace_file(file, bytes); !written)
+        return std::unexpected(write_failure_text(file, written.error()));
     return {};
 }
 
-namespace {
-
 std::expected<BackupManifest, std::string> manifest_in(const fs::path& folder) {
     if (auto made = platform::create_folders(folder); !made) return std::unexpected(made.error().text);
-    return load_manifest(folder);
+    return open_manifest(folder);
 }
 
 }  // namespace
 
+ManifestEntry entry_of(std::string_view stored) {
+    if (stored == created_folder_text) return CreatedFolder{};
+    if (stored.empty()) return CreatedFile{};
+    if (stored.starts_with(created_prefix)) return CreatedFile{std::string(stored.substr(created_prefix.size()))};
+    return BackupCopy{std::string(stored)};
+}
+
+std::string stored_text(const ManifestEntry& entry) {
+    return std::visit(Overloaded{
+                          [](const BackupCopy& copy) { return copy.name; },
+                          [](const CreatedFile& created) {
+                              return created.record.empty() ? std::string{}
+                                                            : std::string(created_prefix) + created.record;
+                          },
+                          [](const CreatedFolder&) { return std::string(created_folder_text); },
+                      },
+                      entry);
+}
+
+bool is_plain_name(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
+        return false;
+    const fs::path path = platform::to_path(name);
+    return path.filename() == path && !path.has_root_path();
+}
+
+bool names_are_plain(const ManifestEntry& entry) {
+    return std::visit(Overloaded{
+                          [](const BackupCopy& copy) { return is_plain_name(copy.name); },
+                          [](const CreatedFile& created) {
+                              return created.record.empty() || is_plain_name(created.record);
+                          },
+                          [](const CreatedFolder&) { return true; },
+                      },
+                      entry);
+}
+
 fs::path backup_dir() { return app_data_dir() / "backup"; }
 
-BackupManifest load_manifest(const fs::path& folder) {
-    const auto text = read_file_utf8(folder / manifest_name);
-    if (!text) return {};
-    return parse_manifest(*text).value_or(BackupManifest{});
+std::expected<ManifestRead, std::string> read_manifest(const fs::path& folder) {
+    auto bytes = platform::read_file(folder / manifest_name);
+    if (!bytes) {
+        if (is_missing(bytes.error())) return ManifestRead{};
+        return std::unexpected(std::string(manifest_name) + ": " + bytes.error().text);
+    }
+    if (auto manifest = parse_manifest(*bytes)) return ManifestRead{std::move(*manifest), std::nullopt};
+    return ManifestRead{{}, std::move(*bytes)};
+}
+
+std::expected<BackupManifest, std::string> open_manifest(const fs::path& folder) {
+    auto read = read_manifest(folder);
+    if (!read) return failure_of(read);
+    if (!read->damaged) return std::move(read->manifest);
+    auto kept = first_free_name(folder, "manifest.damaged", "json");
+    if (!kept) return failure_of(kept);
+    NORVIK_TRY(write_bytes(*kept, *read->damaged));
+    NORVIK_TRY(write_manifest(folder, {}));
+    return BackupManifest{};
 }
 
 std::string manifest_text(const BackupManifest& manifest) {
     if (manifest.empty()) return "{}";
     std::string text = "{\n";
     bool first = true;
-    for (const auto& [path, copy] : manifest) {
+    for (const auto& [path, entry] : manifest) {
         if (!first) text += ",\n";
         first = false;
-        text += "  " + json_string_text(path) + ": " + json_string_text(copy);
+        text += "  " + json_string_text(path) + ": " + json_string_text(stored_text(entry));
     }
     text += "\n}";
     return text;
@@ -81,45 +135,61 @@ std::string backup_file_name(const fs::path& path) {
     return std::string(digits) + "_" + platform::path_text(path.filename());
 }
 
-// An empty copy name is an older list's created file, without a record.
-std::optional<std::string> created_record(std::string_view copy) {
-    if (copy.empty()) return std::string{};
-    if (!copy.starts_with(created_prefix)) return std::nullopt;
-    return std::string(copy.substr(created_prefix.size()));
+std::string created_record_name(const fs::path& path) { return "written_" + backup_file_name(path); }
+
+bool copy_stands(const fs::path& folder, const fs::path& path) {
+    return platform::entry_kind(folder / platform::to_path(backup_file_name(path))) == platform::PathKind::file;
+}
+
+std::expected<void, std::string> write_manifest(const fs::path& folder, const BackupManifest& manifest) {
+    return write_bytes(folder / manifest_name, manifest_text(manifest));
 }
 
 namespace {
 
-std::expected<void, std::string> write_copy(const fs::path& file, std::string_view bytes) {
-    if (auto written = platform::replace_file(file, bytes); !written) return std::unexpected(written.error().text);
-    return {};
+// The file still holds what the program recorded writing there.
+bool holds_record(const fs::path& folder, const std::string& record, std::string_view bytes) {
+    if (record.empty()) return false;
+    const fs::path file = folder / platform::to_path(record);
+    if (platform::entry_kind(file) != platform::PathKind::file) return false;
+    const auto recorded = platform::read_file(file);
+    return recorded && *recorded == bytes;
 }
 
-// The file still holds what the program recorded writing there.
-bool holds_record(const fs::path& folder, const std::string& record, const std::string& bytes) {
-    const auto recorded = platform::read_file(folder / platform::to_path(record));
-    return recorded && *recorded == bytes;
+// The created entry of a listed path; none for any other entry.
+const CreatedFile* created_entry(const BackupManifest& manifest, const std::string& key) {
+    const auto listed = manifest.find(key);
+    return listed == manifest.end() ? nullptr : std::get_if<CreatedFile>(&listed->second);
+}
+
+// A listed path whose entry names a copy or a record outside the folder is
+// taken as not listed: the entry is not the program's.
+bool listed_as_copy(const BackupManifest& manifest, const std::string& key) {
+    const auto listed = manifest.find(key);
+    return listed != manifest.end() && std::holds_alternative<BackupCopy>(listed->second) &&
+           names_are_plain(listed->second);
 }
 
 }  // namespace
 
-std::expected<bool, std::string> backup_file(const fs::path& folder, const fs::path& path) {
+std::expected<bool, std::string> backup_file(const fs::path& folder, const fs::path& path, std::string_view bytes) {
     auto manifest = manifest_in(folder);
     if (!manifest) return failure_of(manifest);
     const std::string key = platform::path_text(path);
-    const auto listed = manifest->find(key);
-    const auto record = listed == manifest->end() ? std::nullopt : created_record(listed->second);
-    if (listed != manifest->end() && !record) return false;
-
-    auto bytes = platform::read_file(path);
-    if (!bytes) return std::unexpected(bytes.error().text);
-    if (record && holds_record(folder, *record, *bytes)) return false;
+    if (listed_as_copy(*manifest, key)) return false;
+    const CreatedFile* created = created_entry(*manifest, key);
+    if (created && !names_are_plain(*created)) created = nullptr;
+    if (created && holds_record(folder, created->record, bytes)) return false;
 
     const std::string copy_name = backup_file_name(path);
-    NORVIK_TRY(write_copy(folder / platform::to_path(copy_name), *bytes));
-    (*manifest)[key] = copy_name;
+    // An older list's record shares the copy's name; any other file there is
+    // a copy made before and stays as it is.
+    const bool own_record = created && created->record == copy_name;
+    const bool copied_before = copy_stands(folder, path) && !own_record;
+    if (!copied_before) NORVIK_TRY(write_bytes(folder / platform::to_path(copy_name), bytes));
+    manifest->insert_or_assign(key, BackupCopy{copy_name});
     NORVIK_TRY(write_manifest(folder, *manifest));
-    return true;
+    return !copied_before;
 }
 
 std::expected<void, std::string> note_created(const fs::path& folder, const fs::path& path,
@@ -127,21 +197,24 @@ std::expected<void, std::string> note_created(const fs::path& folder, const fs::
     auto manifest = manifest_in(folder);
     if (!manifest) return failure_of(manifest);
     const std::string key = platform::path_text(path);
-    if (manifest->contains(key)) return {};
-    (*manifest)[key] = std::string(created_prefix) + backup_file_name(path);
-    for (const fs::path& made : made_folders)
-        manifest->try_emplace(platform::path_text(made), created_folder_entry);
+    const auto listed = manifest->find(key);
+    if (listed != manifest->end() && names_are_plain(listed->second)) return {};
+    // A copy made before the file went is its backup still.
+    if (copy_stands(folder, path)) {
+        manifest->insert_or_assign(key, BackupCopy{backup_file_name(path)});
+        return write_manifest(folder, *manifest);
+    }
+    manifest->insert_or_assign(key, CreatedFile{created_record_name(path)});
+    for (const fs::path& made : made_folders) manifest->try_emplace(platform::path_text(made), CreatedFolder{});
     return write_manifest(folder, *manifest);
 }
 
-std::expected<void, std::string> note_written(const fs::path& folder, const fs::path& path,
-                                              std::string_view bytes) {
-    const BackupManifest manifest = load_manifest(folder);
-    const auto listed = manifest.find(platform::path_text(path));
-    if (listed == manifest.end()) return {};
-    const auto record = created_record(listed->second);
-    if (!record) return {};
-    return write_copy(folder / platform::to_path(*record), bytes);
+std::expected<void, std::string> note_written(const fs::path& folder, const fs::path& path, std::string_view bytes) {
+    auto read = read_manifest(folder);
+    if (!read) return failure_of(read);
+    const CreatedFile* created = created_entry(read->manifest, platform::path_text(path));
+    if (created == nullptr || created->record.empty() || !is_plain_name(created->record)) return {};
+    return write_bytes(folder / platform::to_path(created->record), bytes);
 }
 
 }  // namespace norvik::setup

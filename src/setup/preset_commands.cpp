@@ -44,8 +44,9 @@ std::string assignment(std::string_view kind, const Setting& setting) {
            std::string(setting.second);
 }
 
-Step note_backup(const fs::path& folder, const fs::path& file, PresetReport& report) {
-    const auto made = backup_file(folder, file);
+// Backs the file up from the bytes already read for its edit.
+Step note_backup(const fs::path& folder, const fs::path& file, std::string_view bytes, PresetReport& report) {
+    const auto made = backup_file(folder, file, bytes);
     if (!made) return failure_of(made);
     if (*made) report.backed_up.push_back(platform::path_text(file));
     return {};
@@ -55,7 +56,7 @@ Step apply_xml_settings(const fs::path& file, std::span<const Setting> settings,
                         const fs::path& folder, PresetReport& report) {
     auto text = read_file_utf8(file);
     if (!text) return std::unexpected("settings.xml: " + text.error());
-    NORVIK_TRY(note_backup(folder, file, report));
+    NORVIK_TRY(note_backup(folder, file, *text, report));
 
     const gtaxml::XmlEdits edits = gtaxml::xml_set_settings(std::move(*text), settings);
     for (std::size_t i = 0; i < settings.size(); ++i)
@@ -85,9 +86,10 @@ Step apply_cfg_convars(const fs::path& file, std::span<const Setting> convars,
         auto read = read_file_utf8(file);
         if (!read) return failure_of(read);
         text = std::move(*read);
-        NORVIK_TRY(note_backup(folder, file, report));
-    } else if (nothing_at(file)) {
-        // The restore removes what the program created while it is unchanged.
+        NORVIK_TRY(note_backup(folder, file, text, report));
+    } else if (platform::target_kind(file) == platform::PathKind::none) {
+        // The restore removes what the program created while it is unchanged;
+        // a link that leads nowhere stays, and the file is made where it leads.
         NORVIK_TRY(note_created(folder, file, missing_folders(file)));
     }
 

@@ -33,9 +33,7 @@ GameFiles files_of(const TestMachine& machine) {
     return {content(demo.settings_xml), content(demo.fivem_cfg)};
 }
 
-void set_faults(const TestMachine& machine, const json& faults) {
-    machine.machine().update("machine.json", [&](json& settings) { settings["faults"] = faults; });
-}
+using test::set_faults;
 
 // A demo machine, without its fivem.cfg when the apply is to create one.
 std::unique_ptr<TestMachine> game_machine(bool with_cfg) {

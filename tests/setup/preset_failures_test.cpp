@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override { EXPECT_TRUE(session_set("preset", "quality")); }
 
-    BackupManifest manifest() const { return load_manifest(backups); }
+    BackupManifest manifest() const { return test::listed(backups); }
     bool settings_rewritten() const { return read_file(demo.settings_xml) != original_xml; }
     void remove_write_permission(const fs::path& path) const {
         fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

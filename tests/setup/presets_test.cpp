@@ -166,9 +166,8 @@ TEST(ApplyPreset, WithoutGameFiles) {
               "seta \"vid_budgetScale\" \"0\"\n");
     EXPECT_EQ(session_get("preset"), "potato");
     const fs::path backups = machine.data_dir() / "backup";
-    EXPECT_EQ(load_manifest(backups),
-              (BackupManifest{{demo.citizenfx.string(), std::string(created_folder_entry)},
-                              {demo.fivem_cfg.string(), "created:" + backup_file_name(demo.fivem_cfg)}}))
+    EXPECT_EQ(test::listed(backups), (BackupManifest{{demo.citizenfx.string(), CreatedFolder{}},
+                                                     {demo.fivem_cfg.string(), CreatedFile{created_record_name(demo.fivem_cfg)}}}))
         << "listed as created, with the folder made for it";
 
     // The next preset does not take the program's own file for the original.
@@ -176,7 +175,7 @@ TEST(ApplyPreset, WithoutGameFiles) {
     EXPECT_EQ(restore_setup_backups()->dump(), Json::array({demo.fivem_cfg.string()}).dump());
     EXPECT_FALSE(fs::exists(demo.fivem_cfg)) << "the created file goes";
     EXPECT_FALSE(fs::exists(demo.citizenfx)) << "and the folder made for it, left empty";
-    EXPECT_TRUE(load_manifest(backups).empty());
+    EXPECT_TRUE(test::listed(backups).empty());
     EXPECT_EQ(restore_setup_backups()->dump(), "[]");
 }
 
@@ -197,7 +196,7 @@ TEST(ApplyPreset, CreatedCfgRewrittenByFivemIsLeftToIt) {
 
     EXPECT_EQ(restore_setup_backups()->dump(), "[]") << "nothing restored, nothing removed";
     EXPECT_EQ(read_file(demo.fivem_cfg), fivem_own_cfg);
-    EXPECT_TRUE(load_manifest(machine.data_dir() / "backup").empty()) << "forgotten: it is FiveM's now";
+    EXPECT_TRUE(test::listed(machine.data_dir() / "backup").empty()) << "forgotten: it is FiveM's now";
 
     // Edited later, it is backed up first and comes back as FiveM wrote it.
     EXPECT_EQ((*apply_preset("balanced"))["backed_up"], Json::array({demo.fivem_cfg.string()}));
@@ -286,7 +285,7 @@ TEST(ApplyAutoBudget, AppendsInTierOrderAndNeedsVram) {
     EXPECT_EQ(read_file(demo.fivem_cfg),
               "seta \"cl_drawFPS\" \"1\"\nseta \"vid_budgetScale\" \"12\"\nseta \"str_maxVehicleTextureRes\" \"4096\"\n"
               "seta \"str_maxVehicleTextureResRgba\" \"2048\"\n");
-    EXPECT_EQ(load_manifest(machine.data_dir() / "backup").size(), 1u) << "the settings file is not touched";
+    EXPECT_EQ(test::listed(machine.data_dir() / "backup").size(), 1u) << "the settings file is not touched";
 
     TestMachine bare({});
     EXPECT_EQ(apply_auto_budget().error(), "Could not read GPU VRAM");

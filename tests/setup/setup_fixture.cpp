@@ -4,6 +4,14 @@
 
 #include <unistd.h>
 
+namespace norvik::setup {
+
+void PrintTo(const BackupCopy& entry, std::ostream* out) { *out << '"' << stored_text(entry) << '"'; }
+void PrintTo(const CreatedFile& entry, std::ostream* out) { *out << '"' << stored_text(entry) << '"'; }
+void PrintTo(const CreatedFolder& entry, std::ostream* out) { *out << '"' << stored_text(entry) << '"'; }
+
+}  // namespace norvik::setup
+
 namespace norvik::setup::test {
 
 namespace fs = std::filesystem;
@@ -45,6 +53,24 @@ DemoPaths demo_paths(const TestMachine& machine) {
     paths.settings_xml = paths.citizenfx / "gta5_settings.xml";
     paths.fivem_cfg = paths.citizenfx / "fivem.cfg";
     return paths;
+}
+
+BackupManifest listed(const fs::path& folder) {
+    const auto read = read_manifest(folder);
+    EXPECT_TRUE(read.has_value()) << read.error();
+    if (!read) return {};
+    EXPECT_FALSE(read->damaged.has_value()) << *read->damaged;
+    return read->manifest;
+}
+
+BackupManifest copies(std::initializer_list<std::pair<std::string, std::string>> entries) {
+    BackupManifest manifest;
+    for (const auto& [path, copy] : entries) manifest.insert_or_assign(path, BackupCopy{copy});
+    return manifest;
+}
+
+void set_faults(const TestMachine& machine, const nlohmann::json& faults) {
+    machine.machine().update("machine.json", [&](nlohmann::json& settings) { settings["faults"] = faults; });
 }
 
 namespace {

@@ -4,11 +4,23 @@
 
 #include "../support/test_machine.hpp"
 
+#include "setup/backup_manifest.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace norvik::setup {
+
+// Manifest entries in test messages, as they are stored.
+void PrintTo(const BackupCopy& entry, std::ostream* out);
+void PrintTo(const CreatedFile& entry, std::ostream* out);
+void PrintTo(const CreatedFolder& entry, std::ostream* out);
+
+}  // namespace norvik::setup
 
 namespace norvik::setup::test {
 
@@ -37,6 +49,15 @@ struct DemoPaths {
     std::filesystem::path fivem_cfg;
 };
 DemoPaths demo_paths(const TestMachine& machine);
+
+// The entries of the folder's manifest as they stand (fails the test when it
+// cannot be read or does not parse).
+BackupManifest listed(const std::filesystem::path& folder);
+// A manifest of copies: path -> copy name.
+BackupManifest copies(std::initializer_list<std::pair<std::string, std::string>> entries);
+
+// Sets the simulated machine's faults (machine.json's "faults").
+void set_faults(const TestMachine& machine, const nlohmann::json& faults);
 
 // File permissions do not stop root. For a test that takes permissions away:
 // share_with_everybody opens the machine folder to every user (when run as

@@ -72,6 +72,7 @@ Result<void> write_flushed(const fs::path& path, std::string_view bytes, mode_t 
 // can fall between the temporary file and the rename.
 Result<void> replace_with_mode(const fs::path& target, std::string_view bytes, mode_t mode,
                                bool counted_rename = false) {
+    if (sim_detail::disk_full_for(target.filename().string())) return std::unexpected(errno_error(ENOSPC));
     const fs::path temporary = unique_sibling(target);
     auto written = write_flushed(temporary, bytes, mode);
     std::optional<sim_detail::CountedWrite> rename_point;
@@ -91,21 +92,30 @@ Result<void> refuse_read_only(const fs::path& target) {
     return {};
 }
 
-// The file a path leads to, a link followed; the path itself when it leads
-// nowhere yet.
+// The file a path leads to, a link followed; for a link that leads nowhere
+// yet, the path its last link names, so that the file is made there.
 fs::path final_file(const fs::path& target) {
     struct stat facts {};
     if (::lstat(target.c_str(), &facts) != 0 || !S_ISLNK(facts.st_mode)) return target;
-    char* real = ::realpath(target.c_str(), nullptr);
-    if (real == nullptr) return target;
-    fs::path resolved(real);
-    std::free(real);
-    return resolved;
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        fs::path resolved(real);
+        std::free(real);
+        return resolved;
+    }
+    fs::path next = target;
+    for (int hops = 0; hops < 40 && ::lstat(next.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode); ++hops) {
+        std::error_code ec;
+        const fs::path named = fs::read_symlink(next, ec);
+        if (ec) return target;
+        next = named.is_absolute() ? named : next.parent_path() / named;
+    }
+    return next;
 }
 
 }  // namespace
 
 Result<std::string> read_file(const fs::path& path) {
+    if (sim_detail::refused("read_file", path.filename().string())) return std::unexpected(os_error(win_error::access_denied));
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return std::unexpected(last_error());
     struct stat facts {};

@@ -1,5 +1,6 @@
 // Durable writes on the host: fsync of the file, and of its folder after a rename.
 #include "platform/platform.hpp"
+#include "platform/sim/refusal_faults.hpp"
 #include "platform/sim/write_faults.hpp"
 
 #include <fcntl.h>
@@ -83,6 +84,7 @@ Result<void> WritableFile::flush() {
 }
 
 Result<void> flush_folder(const std::filesystem::path& folder) {
+    if (sim_detail::refused("flush_folder", folder.filename().string())) return std::unexpected(os_error(win_error::access_denied));
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(last_error());
     const int rc = ::fsync(fd);
