@@ -8,8 +8,8 @@
 #include "setup/cache_categories.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
-#include <system_error>
 
 namespace norvik::setup {
 
@@ -64,7 +64,7 @@ CommandResult clean_cache(const std::vector<std::string>& ids) {
 
         const auto before = platform::tree_size(contents.folder);
         if (!before) {
-            not_removed.push_back(label + ": " + before.error().text);
+            not_removed.push_back(label + ": the folder could not be read: " + before.error().text);
             continue;
         }
         const Emptied emptied = empty_folder(contents.folder, *before);

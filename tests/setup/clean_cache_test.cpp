@@ -84,11 +84,19 @@ TEST(CleanCache, CountsOnlyWhatWasRemoved) {
     fs::permissions(logs / "locked", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
 
-    const test::ProgramRun run = test::invoke_unprivileged(machine, {"clean_cache", "{\"ids\":[\"logs\"]}"});
+    // Nor may the user open this one.
+    const fs::path crashes = logs.parent_path() / "crashes";
+    fs::permissions(crashes, fs::perms::none);
+
+    const test::ProgramRun run =
+        test::invoke_unprivileged(machine, {"clean_cache", "{\"ids\":[\"logs\",\"crashes\"]}"});
+    fs::permissions(crashes, fs::perms::owner_all);
     EXPECT_EQ(run.out,
-              "ok {\"freed_bytes\":5632,\"cleaned\":[\"logs\"],"
-              "\"not_removed\":[\"Logs: 100 bytes could not be removed: Access is denied. (os error 5)\"]}\n")
+              "ok {\"freed_bytes\":5632,\"cleaned\":[\"logs\"],\"not_removed\":["
+              "\"Crash dumps: the folder could not be read: Access is denied. (os error 5)\","
+              "\"Logs: 100 bytes could not be removed: Access is denied. (os error 5)\"]}\n")
         << run.err;
+    EXPECT_TRUE(fs::exists(crashes / "nested" / "entry.dat"));
     EXPECT_EQ(read_file(logs / "locked" / "in-use.log"), std::string(100, 'l'));
     EXPECT_FALSE(fs::exists(logs / "cache_0.bin")) << "the other entries still went";
     EXPECT_FALSE(fs::exists(logs / "nested"));

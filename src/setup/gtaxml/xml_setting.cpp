@@ -22,7 +22,9 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
-bool ends_attribute_name(char c) { return is_space(c) || is_quote(c) || c == '=' || c == '>' || c == '/' || c == '<'; }
+bool ends_attribute_name(char c) {
+    return is_space(c) || is_quote(c) || c == '=' || c == '>' || c == '/' || c == '<';
+}
 
 std::size_t past_space(std::string_view text, std::size_t at) {
     while (at < text.size() && is_space(text[at])) ++at;
