@@ -1,11 +1,15 @@
-// cfg_set_convar on arbitrary texts, names and values: every line but the one
-// replaced stays byte for byte, or the text is kept whole and one line is
-// appended; cfg_get_convar then reads the value back when it can be read.
+// cfg_set_convar on arbitrary texts, names and values: the statement of the
+// first matching line is replaced and every other byte stays (the line's
+// indentation, what follows a ';' or a "//" comment outside quotes, the other
+// lines), or the text is kept whole and one line is appended; cfg_get_convar
+// then reads the value back when it can be read.
+#include "common/text.hpp"
 #include "setup/fivemcfg/convar.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +27,8 @@ std::string_view take_part(std::string_view& rest) {
 // byte adds one piece of line syntax (or itself).
 std::string token_text(std::string_view bytes) {
     static constexpr std::string_view tokens[] = {"seta ", "\"",   "N",    "NN",     "\"N\"",           " ",   "\t",
-                                                  "\r",    "\n",   "\r\n", "SETA ", "\xE3\x80\x80", "//",  "\"N\" \""};
+                                                  "\r",    "\n",   "\r\n", "SETA ", "\xE3\x80\x80", "//",  "\"N\" \"",
+                                                  ";"};
     constexpr std::size_t token_count = sizeof tokens / sizeof tokens[0];
     std::string text;
     for (const char c : bytes) {
@@ -61,19 +66,48 @@ std::string_view terminator_of(std::string_view piece) {
     return {};
 }
 
-// The text with the piece at `index` replaced by line + its terminator.
-bool is_replacement(std::string_view text, std::string_view result, const std::string& line) {
+std::string_view body_of(std::string_view piece) { return piece.substr(0, piece.size() - terminator_of(piece).size()); }
+
+// A line matches when, past its leading white space, it begins with the prefix.
+std::optional<std::size_t> prefix_at(std::string_view body, const std::string& prefix) {
+    const std::size_t at = body.find(prefix);
+    if (at == std::string_view::npos) return std::nullopt;
+    if (norvik::trim_start_space(body).size() != body.size() - at) return std::nullopt;
+    return at;
+}
+
+// Where the statement from `from` stops: at the first ';' or "//" with an
+// even number of double quotes between `from` and it, or at the body's end;
+// the white space before that stays with the rest of the line.
+std::size_t statement_end(std::string_view body, std::size_t from, std::size_t begin) {
+    std::size_t stop = from;
+    std::size_t quotes = 0;
+    while (stop < body.size()) {
+        const bool ends = body[stop] == ';' || body.substr(stop, 2) == "//";
+        if (ends && quotes % 2 == 0) break;
+        if (body[stop] == '"') ++quotes;
+        ++stop;
+    }
+    return begin + norvik::trim_end_space(body.substr(begin, stop - begin)).size();
+}
+
+// The text with the statement on the first matching line replaced by `line`;
+// none when no line matches.
+std::optional<std::string> with_statement_replaced(std::string_view text, const std::string& prefix,
+                                                   const std::string& line) {
     std::size_t offset = 0;
     for (const std::string_view piece : pieces_of(text)) {
-        if (result.substr(0, offset) != text.substr(0, offset)) return false;
-        const std::string expected = line + std::string(terminator_of(piece));
-        if (result.substr(offset, expected.size()) == expected &&
-            result.substr(offset + expected.size()) == text.substr(offset + piece.size()) &&
-            piece.find("seta \"") != std::string_view::npos)
-            return true;
+        const std::string_view body = body_of(piece);
+        if (const auto begin = prefix_at(body, prefix)) {
+            const std::size_t end = statement_end(body, *begin + prefix.size(), *begin);
+            std::string expected(text.substr(0, offset + *begin));
+            expected += line;
+            expected += text.substr(offset + end);
+            return expected;
+        }
         offset += piece.size();
     }
-    return false;
+    return std::nullopt;
 }
 
 // An appended line ends as the text's lines do: CR LF if any does, else LF,
@@ -104,11 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string token_input = tokens ? token_text(rest) : std::string();
     const std::string_view text = tokens ? std::string_view(token_input) : rest;
 
-    const std::string line = "seta \"" + std::string(name) + "\" \"" + std::string(value) + "\"";
+    const std::string prefix = "seta \"" + std::string(name) + "\"";
+    const std::string line = prefix + " \"" + std::string(value) + "\"";
     const std::string result = norvik::fivemcfg::cfg_set_convar(text, name, value);
     const bool found = norvik::fivemcfg::cfg_get_convar(text, name).has_value();
-    // A line is replaced exactly when the getter finds the variable.
-    require(found ? is_replacement(text, result, line) : is_append(text, result, line));
+    // A statement is replaced exactly when the getter finds the variable.
+    const auto replaced = with_statement_replaced(text, prefix, line);
+    require(found == replaced.has_value());
+    require(replaced ? result == *replaced : is_append(text, result, line));
 
     // A value without quotes, CR or LF and without white space at its ends
     // reads back as it was written, when the name holds no line break.

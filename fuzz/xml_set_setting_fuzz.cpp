@@ -1,12 +1,15 @@
-// xml_set_setting on arbitrary texts, keys and values: either the text comes
-// back byte for byte, or exactly the old value inside the first "<KEY " tag
-// outside comments was replaced and every byte around it stayed.
+// xml_set_setting on arbitrary texts, keys and values: exactly the value of
+// the attribute named value in the first "<KEY " tag outside skipped markup
+// is replaced and every byte around it stays, when that tag reads whole as
+// attributes with quoted values; otherwise the text comes back byte for byte.
+#include "setup/gtaxml/xml_scan.hpp"
 #include "setup/gtaxml/xml_setting.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,12 +29,13 @@ std::string_view take_part(std::string_view& rest) {
 std::string token_text(std::string_view bytes) {
     static constexpr std::string_view tokens[] = {"<",  ">",    "\"",           " ",  "value=\"", "K",
                                                   "KK", "=",    "/>",           "\r\n", "\xEF\xBB\xBF", "\t",
-                                                  "<K ", "\n", "<!--",         "-->"};
+                                                  "<K ", "\n", "<!--",         "-->",  "'",      "value='",
+                                                  "x",  "value"};
     constexpr std::size_t token_count = sizeof tokens / sizeof tokens[0];
     std::string text;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte % 20 < token_count) text += tokens[byte % 20];
+        if (byte % 24 < token_count) text += tokens[byte % 24];
         else text += c;
     }
     return text;
@@ -52,6 +56,69 @@ std::string without_comments(std::string_view text) {
     return masked;
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool in_name(char c) {
+    return !is_blank(c) && c != '"' && c != '\'' && c != '=' && c != '>' && c != '/' && c != '<';
+}
+
+struct Span {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// The tag's attributes from `at` read by a state machine: between
+// attributes, in a name, before '=', before the opening quote, inside the
+// quotes. The first attribute named value, once the tag ends at '>' or "/>";
+// none when the text ends first or a character fits no state.
+std::optional<Span> value_attribute(std::string_view text, std::size_t at) {
+    enum class State { between, name, before_equals, before_quote, quoted } state = State::between;
+    std::size_t name_begin = 0;
+    std::string_view name;
+    char quote = 0;
+    std::size_t value_begin = 0;
+    std::optional<Span> found;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (state) {
+        case State::between:
+            if (c == '>' || text.substr(i, 2) == "/>") return found;
+            if (in_name(c)) {
+                name_begin = i;
+                state = State::name;
+            } else if (!is_blank(c)) {
+                return std::nullopt;
+            }
+            break;
+        case State::name:
+            if (in_name(c)) break;
+            name = text.substr(name_begin, i - name_begin);
+            state = State::before_equals;
+            [[fallthrough]];
+        case State::before_equals:
+            if (c == '=') state = State::before_quote;
+            else if (!is_blank(c)) return std::nullopt;
+            break;
+        case State::before_quote:
+            if (c == '"' || c == '\'') {
+                quote = c;
+                value_begin = i + 1;
+                state = State::quoted;
+            } else if (!is_blank(c)) {
+                return std::nullopt;
+            }
+            break;
+        case State::quoted:
+            if (c == '<') return std::nullopt;
+            if (c != quote) break;
+            if (name == "value" && !found) found = Span{value_begin, i};
+            state = State::between;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 void require(bool condition) {
     if (!condition) std::abort();
 }
@@ -68,30 +135,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = tokens ? std::string_view(token_input) : rest;
 
     const norvik::gtaxml::XmlEdit edit = norvik::gtaxml::xml_set_setting(text, key, value);
-    if (!edit.changed) {
-        require(edit.text == text);
+
+    // The first "<KEY " outside skipped markup; where tokens make the text,
+    // comments are the only such markup, and masking them finds it too.
+    const std::string opening = "<" + std::string(key) + " ";
+    const std::string_view names[] = {key};
+    const std::size_t tag = norvik::gtaxml::first_elements(text, names).front();
+    if (tokens) require(tag == without_comments(text).find(opening));
+    const auto span = tag == std::string_view::npos ? std::nullopt : value_attribute(text, tag + opening.size() - 1);
+    const std::string_view old_value = span ? text.substr(span->begin, span->end - span->begin) : value;
+    if (old_value == value) {
+        require(!edit.changed && edit.text == text);
         return 0;
     }
-
-    // Where the value was: after the first "<KEY " and its value=", before
-    // the tag's first '>'.
-    const std::string opening = "<" + std::string(key) + " ";
-    const std::size_t tag = without_comments(text).find(opening);
-    require(tag != std::string_view::npos);
-    const std::size_t tag_end = text.find('>', tag);
-    require(tag_end != std::string_view::npos);
-    const std::size_t attribute = text.substr(tag, tag_end - tag).find("value=\"");
-    require(attribute != std::string_view::npos);
-    const std::size_t start = tag + attribute + 7;
-    const std::size_t end = text.find('"', start);
-    require(end != std::string_view::npos && end < tag_end);
-
-    const std::string_view old_value = text.substr(start, end - start);
-    require(old_value != value);
+    require(edit.changed);
     const std::string_view result = edit.text;
     require(result.size() == text.size() - old_value.size() + value.size());
-    require(result.substr(0, start) == text.substr(0, start));
-    require(result.substr(start, value.size()) == value);
-    require(result.substr(start + value.size()) == text.substr(end));
+    require(result.substr(0, span->begin) == text.substr(0, span->begin));
+    require(result.substr(span->begin, value.size()) == value);
+    require(result.substr(span->begin + value.size()) == text.substr(span->end));
     return 0;
 }

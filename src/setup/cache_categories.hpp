@@ -31,11 +31,23 @@ inline std::filesystem::path cache_folder(const std::filesystem::path& app_dir,
     return app_dir / std::filesystem::path(category.rel_path).make_preferred();
 }
 
-// The folder whose entries a row measures and cleans: the row's folder;
-// for the server cache moved to the RAM disk, the RAM disk's cache folder
-// at the letter the settings record, when its junction leads there. None
-// when any other row's folder is itself a link, or the server cache's link
-// leads anywhere else (it is never entered).
+// What a row's folder is to the scan and the cleanup. The way to it below
+// the application folder is followed through real folders only, but for
+// the server cache's junction onto the RAM disk's cache folder at the
+// letter the settings record (a real folder there): that folder is the
+// row's then.
+struct CacheContents {
+    enum class Kind {
+        folder,   // `folder` holds the entries to measure and clean
+        missing,  // nothing to clean: no folder, or a link that leads nowhere
+        link,     // a link on the way, or the row's own, is not followed
+    };
+    Kind kind = Kind::missing;
+    std::filesystem::path folder;
+};
+CacheContents cache_contents(const std::filesystem::path& app_dir, const CacheCategory& category);
+
+// The folder of cache_contents when the row has one.
 std::optional<std::filesystem::path> cache_contents_folder(const std::filesystem::path& app_dir,
                                                            const CacheCategory& category);
 

@@ -1,5 +1,6 @@
 #pragma once
-// Page command: empties the chosen cache categories.
+// Page command: empties the chosen cache categories. Answers the bytes that
+// went, the rows emptied and a line for each row where something stayed.
 
 #include "common/command_result.hpp"
 

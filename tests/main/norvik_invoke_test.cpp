@@ -157,7 +157,9 @@ TEST(NorvikInvoke, EveryCommandOfTheTableReachesItsHandler) {
         {"set_tweak", R"({"id":"game_mode","on":false})", is_null},
         {"setup_scan", "{}", [](const Json& a) { return tweak(a, "game_mode")->at("on") == false; }},
         {"clean_cache", R"({"ids":[]})",
-         [](const Json& a) { return a == Json{{"freed_bytes", 0}, {"cleaned", Json::array()}}; }},
+         [](const Json& a) {
+             return a == Json{{"freed_bytes", 0}, {"cleaned", Json::array()}, {"not_removed", Json::array()}};
+         }},
         {"apply_preset", R"({"id":"balanced"})", report(true)},
         {"apply_auto_budget", "{}", report(false)},
         {"restore_setup_backups", "{}",

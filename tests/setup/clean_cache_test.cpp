@@ -22,6 +22,11 @@ using test::TestMachine;
 
 bool is_empty_folder(const fs::path& path) { return fs::is_directory(path) && fs::is_empty(path); }
 
+// The answer's line for a row whose folder is reached through a link.
+std::string not_followed(const std::string& label) {
+    return "\"" + label + ": the folder is reached through a link, which is not followed\"";
+}
+
 TEST(CleanCache, EmptiesOnlyTheSafeFoldersAskedFor) {
     TestMachine machine;
     const fs::path app = test::demo_paths(machine).app_dir;
@@ -32,7 +37,7 @@ TEST(CleanCache, EmptiesOnlyTheSafeFoldersAskedFor) {
 
     const test::Answer answer = test::invoke_one(
         machine, "clean_cache", "{\"ids\":[\"logs\",\"server_cache\",\"logs\",\"no_such_id\",\"game_storage\"]}");
-    EXPECT_EQ(answer.line, "ok {\"freed_bytes\":11264,\"cleaned\":[\"server_cache\",\"logs\"]}");
+    EXPECT_EQ(answer.line, "ok {\"freed_bytes\":11264,\"cleaned\":[\"server_cache\",\"logs\"],\"not_removed\":[]}");
 
     EXPECT_TRUE(is_empty_folder(app / "data" / "server-cache"));
     EXPECT_TRUE(is_empty_folder(app / "logs"));
@@ -54,11 +59,11 @@ TEST(CleanCache, ReportsOnlyFoldersThatExist) {
         const char* answer;
     };
     const Case cases[] = {
-        {"[]", "{\"freed_bytes\":0,\"cleaned\":[]}"},
-        {"[\"game_storage\"]", "{\"freed_bytes\":0,\"cleaned\":[]}"},
-        {"[\"crashes\"]", "{\"freed_bytes\":0,\"cleaned\":[]}"},
-        {"[\"misc_cache\",\"crashes\"]", "{\"freed_bytes\":0,\"cleaned\":[\"misc_cache\"]}"},
-        {"[\"LOGS\"]", "{\"freed_bytes\":0,\"cleaned\":[]}"},
+        {"[]", "{\"freed_bytes\":0,\"cleaned\":[],\"not_removed\":[]}"},
+        {"[\"game_storage\"]", "{\"freed_bytes\":0,\"cleaned\":[],\"not_removed\":[]}"},
+        {"[\"crashes\"]", "{\"freed_bytes\":0,\"cleaned\":[],\"not_removed\":[]}"},
+        {"[\"misc_cache\",\"crashes\"]", "{\"freed_bytes\":0,\"cleaned\":[\"misc_cache\"],\"not_removed\":[]}"},
+        {"[\"LOGS\"]", "{\"freed_bytes\":0,\"cleaned\":[],\"not_removed\":[]}"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(test::invoke_one(machine, "clean_cache", std::string("{\"ids\":") + c.ids + "}").line,
@@ -69,7 +74,8 @@ TEST(CleanCache, ReportsOnlyFoldersThatExist) {
     EXPECT_TRUE(fs::exists(app / "data" / "game-storage" / "cache_0.bin"));
 }
 
-TEST(CleanCache, CountsFilesThatCannotBeDeleted) {
+// A file that cannot be deleted stays, is not counted, and is named.
+TEST(CleanCache, CountsOnlyWhatWasRemoved) {
     TestMachine machine;
     const fs::path logs = test::demo_paths(machine).app_dir / "logs";
     test::share_with_everybody(machine);
@@ -78,8 +84,19 @@ TEST(CleanCache, CountsFilesThatCannotBeDeleted) {
     fs::permissions(logs / "locked", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
 
-    const test::ProgramRun run = test::invoke_unprivileged(machine, {"clean_cache", "{\"ids\":[\"logs\"]}"});
-    EXPECT_EQ(run.out, "ok {\"freed_bytes\":5732,\"cleaned\":[\"logs\"]}\n") << run.err;
+    // Nor may the user open this one.
+    const fs::path crashes = logs.parent_path() / "crashes";
+    fs::permissions(crashes, fs::perms::none);
+
+    const test::ProgramRun run =
+        test::invoke_unprivileged(machine, {"clean_cache", "{\"ids\":[\"logs\",\"crashes\"]}"});
+    fs::permissions(crashes, fs::perms::owner_all);
+    EXPECT_EQ(run.out,
+              "ok {\"freed_bytes\":5632,\"cleaned\":[\"logs\"],\"not_removed\":["
+              "\"Crash dumps: the folder could not be read: Access is denied. (os error 5)\","
+              "\"Logs: 100 bytes could not be removed: Access is denied. (os error 5)\"]}\n")
+        << run.err;
+    EXPECT_TRUE(fs::exists(crashes / "nested" / "entry.dat"));
     EXPECT_EQ(read_file(logs / "locked" / "in-use.log"), std::string(100, 'l'));
     EXPECT_FALSE(fs::exists(logs / "cache_0.bin")) << "the other entries still went";
     EXPECT_FALSE(fs::exists(logs / "nested"));
@@ -92,7 +109,7 @@ TEST(CleanCache, ServerCacheOnTheRamDiskIsEmptiedThroughItsJunction) {
     write_file(server_cache / "resource.rpf", std::string(300, 'r'));
 
     EXPECT_EQ(test::invoke_one(machine, "clean_cache", "{\"ids\":[\"server_cache\"]}").line,
-              "ok {\"freed_bytes\":300,\"cleaned\":[\"server_cache\"]}");
+              "ok {\"freed_bytes\":300,\"cleaned\":[\"server_cache\"],\"not_removed\":[]}");
     EXPECT_TRUE(fs::is_symlink(server_cache)) << "the junction stays";
     EXPECT_TRUE(fs::is_empty(machine.machine().drive('R') / "NorvikCache"));
 }
@@ -111,10 +128,44 @@ TEST(CleanCache, ServerCacheLinkedAnywhereElseIsLeftAsItIs) {
         fs::create_directory_symlink(target, server_cache);
 
         EXPECT_EQ(test::invoke_one(machine, "clean_cache", "{\"ids\":[\"server_cache\"]}").line,
-                  "ok {\"freed_bytes\":0,\"cleaned\":[]}");
+                  "ok {\"freed_bytes\":0,\"cleaned\":[],\"not_removed\":[" + not_followed("Server cache") + "]}");
         EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 101);
         EXPECT_EQ(test::invoke_one(machine, "setup_scan").value["caches"][0]["bytes"], 0);
     }
+}
+
+// Neither the RAM disk's cache folder nor a folder on the way to a row is
+// followed when it is a link; a junction onto a RAM disk that is gone leaves
+// nothing to clean.
+TEST(CleanCache, LinksOnTheWayAreNotFollowed) {
+    TestMachine machine;
+    const fs::path app = test::demo_paths(machine).app_dir;
+    const fs::path server_cache = app / "data" / "server-cache";
+    ASSERT_EQ(test::invoke_one(machine, "ramdisk_enable").line, "ok null");
+    const fs::path ram_cache = machine.machine().drive('R') / "NorvikCache";
+    const fs::path elsewhere = machine.root() / "elsewhere";
+    write_file(elsewhere / "server-cache" / "mine.txt", "not a cache");
+    write_file(elsewhere / "cache" / "mine.txt", "not a cache");
+    fs::remove_all(ram_cache);
+    fs::create_directory_symlink(elsewhere / "server-cache", ram_cache);
+
+    EXPECT_EQ(test::invoke_one(machine, "clean_cache", "{\"ids\":[\"server_cache\"]}").line,
+              "ok {\"freed_bytes\":0,\"cleaned\":[],\"not_removed\":[" + not_followed("Server cache") + "]}");
+
+    fs::rename(app / "data", machine.root() / "data.real");
+    fs::create_directory_symlink(elsewhere, app / "data");
+    EXPECT_EQ(test::invoke_one(machine, "clean_cache", "{\"ids\":[\"server_cache\",\"misc_cache\"]}").line,
+              "ok {\"freed_bytes\":0,\"cleaned\":[],\"not_removed\":[" + not_followed("Server cache") + "," +
+                  not_followed("Misc cache") + "]}");
+    EXPECT_EQ(read_file(elsewhere / "server-cache" / "mine.txt"), "not a cache");
+    EXPECT_EQ(read_file(elsewhere / "cache" / "mine.txt"), "not a cache");
+    EXPECT_EQ(test::invoke_one(machine, "setup_scan").value["caches"][3]["bytes"], 0);
+
+    fs::remove(app / "data");
+    fs::rename(machine.root() / "data.real", app / "data");
+    fs::remove(ram_cache);
+    EXPECT_EQ(test::invoke_one(machine, "clean_cache", "{\"ids\":[\"server_cache\"]}").line,
+              "ok {\"freed_bytes\":0,\"cleaned\":[],\"not_removed\":[]}");
 }
 
 TEST(CleanCache, LinkedCacheFolderIsLeftAsItIs) {
@@ -126,7 +177,7 @@ TEST(CleanCache, LinkedCacheFolderIsLeftAsItIs) {
     fs::create_directory_symlink(elsewhere, app / "logs");
 
     EXPECT_EQ(test::invoke_one(machine, "clean_cache", "{\"ids\":[\"logs\"]}").line,
-              "ok {\"freed_bytes\":0,\"cleaned\":[]}");
+              "ok {\"freed_bytes\":0,\"cleaned\":[],\"not_removed\":[" + not_followed("Logs") + "]}");
     EXPECT_EQ(read_file(elsewhere / "mine.txt"), "not a log");
     EXPECT_TRUE(fs::is_symlink(app / "logs"));
     const test::OrderedJson scan = test::invoke_one(machine, "setup_scan").value;

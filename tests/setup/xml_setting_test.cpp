@@ -49,6 +49,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "1", "<PostFX value=\"1\" /><PostFX value=\"3\" />", true},
         XmlCase{"value_after_other_attributes", "<LodScale kind=\"x\" value=\"1.000000\" />", "LodScale",
                 "0.500000", "<LodScale kind=\"x\" value=\"0.500000\" />", true},
+        // The attribute is matched by its whole name, outside other values.
+        XmlCase{"longer_attribute_name_is_not_value", "<SSAO xvalue=\"5\" value=\"2\" />", "SSAO", "0",
+                "<SSAO xvalue=\"5\" value=\"0\" />", true},
+        XmlCase{"value_text_inside_another_attribute", "<ShadowQuality note='old value=\"9\"' value=\"2\" />",
+                "ShadowQuality", "1", "<ShadowQuality note='old value=\"9\"' value=\"1\" />", true},
+        XmlCase{"only_value_text_inside_another_attribute", "<SSAO note='value=\"9\"' />", "SSAO", "0",
+                "<SSAO note='value=\"9\"' />", false},
+        XmlCase{"single_quotes_and_blanks_around_equals", "<SSAO value\r\n= '2'\t/>", "SSAO", "0",
+                "<SSAO value\r\n= '0'\t/>", true},
+        XmlCase{"greater_than_inside_another_value", "<SSAO note=\"a>b\" value=\"2\" />", "SSAO", "0",
+                "<SSAO note=\"a>b\" value=\"0\" />", true},
+        XmlCase{"name_without_equals_stops", "<SSAO flag value=\"2\" />", "SSAO", "0",
+                "<SSAO flag value=\"2\" />", false},
+        XmlCase{"tag_broken_after_the_value", "<SSAO value=\"2\" x=\"a<b\" />", "SSAO", "0",
+                "<SSAO value=\"2\" x=\"a<b\" />", false},
         XmlCase{"no_greater_than", "<SSAO value=\"2\" /", "SSAO", "0", "<SSAO value=\"2\" /", false},
         XmlCase{"value_attribute_beyond_tag", "<SSAO />\n<x value=\"2\" />", "SSAO", "0",
                 "<SSAO />\n<x value=\"2\" />", false},
@@ -107,6 +122,27 @@ TEST(XmlSetSettings, AppliesEachAsOneByOne) {
         EXPECT_EQ(changed, (std::vector<bool>{true, false, false, true, true, false}));
     }
     EXPECT_NE(xml_set_settings(text, other_lengths).text.find("<C value=\"false\">"), std::string::npos);
+}
+
+// A key whose element comes twice, among other keys found after its first
+// element: only that first element changes, whichever way the text is built.
+TEST(XmlSetSettings, RepeatedElementAmongOtherKeys) {
+    const std::string text = "<A value=\"1\" />\n<B value=\"1\" />\n<A value=\"1\" />\n<C value=\"1\" />";
+    using Settings = std::vector<std::pair<std::string_view, std::string_view>>;
+    struct Case {
+        Settings settings;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{{"A", "2"}, {"B", "2"}, {"C", "2"}}, "<A value=\"2\" />\n<B value=\"2\" />\n<A value=\"1\" />\n<C value=\"2\" />"},
+        {{{"C", "22"}, {"A", "22"}, {"B", "1"}},
+         "<A value=\"22\" />\n<B value=\"1\" />\n<A value=\"1\" />\n<C value=\"22\" />"},
+    };
+    for (const Case& c : cases) {
+        const XmlEdits edits = xml_set_settings(text, c.settings);
+        EXPECT_EQ(edits.text, c.expected);
+        EXPECT_EQ(edits.changed, (std::vector<bool>{true, true, c.settings[2].second != "1"}));
+    }
 }
 
 }  // namespace

@@ -11,10 +11,6 @@ namespace {
 
 std::string match_prefix(std::string_view name) { return "seta \"" + std::string(name) + "\""; }
 
-bool begins_with_prefix(std::string_view line, std::string_view prefix) {
-    return trim_start_space(line).starts_with(prefix);
-}
-
 // One line of the text: its body and its own line ending, CR LF, LF or a
 // lone CR (empty for a last line without ending).
 struct Piece {
@@ -43,6 +39,27 @@ std::string_view text_ending(std::string_view text) {
     return "\n";
 }
 
+// Where a variable's statement stands on a line: [begin, end) from its
+// seta to its last word. A ';' or a "//" comment outside double quotes ends
+// the statement; they, and the white space before them, are the rest of the
+// line, which belongs to other statements.
+struct Statement {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+std::optional<Statement> statement_of(std::string_view body, std::string_view prefix) {
+    const std::size_t begin = body.size() - trim_start_space(body).size();
+    if (!body.substr(begin).starts_with(prefix)) return std::nullopt;
+    std::size_t stop = begin + prefix.size();
+    for (bool quoted = false; stop < body.size(); ++stop) {
+        const char c = body[stop];
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && (c == ';' || body.substr(stop).starts_with("//"))) break;
+    }
+    return Statement{begin, begin + trim_end_space(body.substr(begin, stop - begin)).size()};
+}
+
 std::string_view strip_quotes(std::string_view text) {
     while (text.starts_with('"')) text.remove_prefix(1);
     while (text.ends_with('"')) text.remove_suffix(1);
@@ -54,10 +71,10 @@ std::string_view strip_quotes(std::string_view text) {
 std::optional<std::string> cfg_get_convar(std::string_view text, std::string_view name) {
     const std::string prefix = match_prefix(name);
     for (const Piece& piece : cut_pieces(text)) {
-        const std::string_view line = trim_start_space(piece.body);
-        if (!line.starts_with(prefix)) continue;
-        const std::string_view rest = line.substr(prefix.size());
-        return std::string(strip_quotes(trim_end_space(trim_start_space(rest))));
+        const auto statement = statement_of(piece.body, prefix);
+        if (!statement) continue;
+        const std::size_t value_at = statement->begin + prefix.size();
+        return std::string(strip_quotes(trim_space(piece.body.substr(value_at, statement->end - value_at))));
     }
     return std::nullopt;
 }
@@ -71,8 +88,11 @@ std::string cfg_set_convar(std::string_view text, std::string_view name, std::st
     result.reserve(text.size() + line.size() + 2);
     bool replaced = false;
     for (const Piece& piece : cut_pieces(text)) {
-        if (!replaced && begins_with_prefix(piece.body, prefix)) {
+        const auto statement = replaced ? std::nullopt : statement_of(piece.body, prefix);
+        if (statement) {
+            result.append(piece.body.substr(0, statement->begin));
             result.append(line);
+            result.append(piece.body.substr(statement->end));
             replaced = true;
         } else {
             result.append(piece.body);

@@ -18,22 +18,51 @@ struct ValueSpan {
     std::size_t end = 0;
 };
 
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool is_quote(char c) { return c == '"' || c == '\''; }
+
+bool ends_attribute_name(char c) {
+    return is_space(c) || is_quote(c) || c == '=' || c == '>' || c == '/' || c == '<';
+}
+
+std::size_t past_space(std::string_view text, std::size_t at) {
+    while (at < text.size() && is_space(text[at])) ++at;
+    return at;
+}
+
+// The span of the attribute named value in a tag whose attributes begin at
+// `at`. The tag is read whole, one attribute after the other (a whole name,
+// an equals sign, a value in double or single quotes) up to its '>' or
+// "/>": a tag that does not read so is left alone, since a value with a '<'
+// in it or without its closing quote would reach into the next tags.
+std::optional<ValueSpan> value_attribute(std::string_view text, std::size_t at) {
+    std::optional<ValueSpan> found;
+    for (;;) {
+        at = past_space(text, at);
+        if (text.substr(at).starts_with('>') || text.substr(at).starts_with("/>")) return found;
+        const std::size_t name_begin = at;
+        while (at < text.size() && !ends_attribute_name(text[at])) ++at;
+        if (at == name_begin) return std::nullopt;
+        const std::string_view name = text.substr(name_begin, at - name_begin);
+
+        at = past_space(text, at);
+        if (at == text.size() || text[at] != '=') return std::nullopt;
+        at = past_space(text, at + 1);
+        if (at == text.size() || !is_quote(text[at])) return std::nullopt;
+        const std::size_t begin = at + 1;
+        const char stops[] = {text[at], '<', '\0'};
+        const std::size_t end = text.find_first_of(stops, begin);
+        if (end == npos || text[end] == '<') return std::nullopt;
+        if (name == "value" && !found) found = ValueSpan{begin, end};
+        at = end + 1;
+    }
+}
+
+// The value attribute of the tag "<KEY " at tag_start.
 std::optional<ValueSpan> value_span(std::string_view text, std::size_t tag_start) {
     if (tag_start == npos) return std::nullopt;
-    const std::size_t tag_end = text.find('>', tag_start);
-    if (tag_end == npos) return std::nullopt;
-
-    constexpr std::string_view attribute = "value=\"";
-    const std::string_view tag = text.substr(tag_start, tag_end - tag_start);
-    const std::size_t attribute_at = tag.find(attribute);
-    if (attribute_at == npos) return std::nullopt;
-
-    const std::size_t begin = tag_start + attribute_at + attribute.size();
-    const std::size_t end = text.find('"', begin);
-    // A closing quote past the tag's end would make the replacement swallow
-    // the text in between: such a tag is left alone.
-    if (end == npos || end > tag_end) return std::nullopt;
-    return ValueSpan{begin, end};
+    return value_attribute(text, text.find(' ', tag_start));
 }
 
 struct Replacement {

@@ -17,10 +17,12 @@ struct XmlEdit {
     bool changed = false;  // the old value differed from the new one
 };
 
-// Finds the first element tag "<KEY " and, inside that tag (up to its first
-// '>'), the first value="...": replaces what stands between the quotes. When
-// the tag has no such attribute, or its closing quote lies beyond the tag's
-// '>', the text comes back unchanged.
+// Finds the first element tag "<KEY " and in it the attribute named value
+// (its whole name, outside the quoted values of other attributes, in double
+// or single quotes): replaces what stands between its quotes. The tag must
+// read whole as attributes up to its '>' or "/>", each value closed before
+// any '<'; when it does not, or holds no such attribute, the text comes back
+// unchanged.
 XmlEdit xml_set_setting(std::string_view text, std::string_view key, std::string_view value);
 
 struct XmlEdits {
