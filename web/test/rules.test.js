@@ -12,6 +12,7 @@ import {
 import {
   banner,
   clean_notice,
+  clean_outcome,
   format_size,
   merge_cache_selection,
   preset_notice,
@@ -174,6 +175,20 @@ describe('setup texts', () => {
     expect(clean_notice({ freed_bytes: 3 * 2 ** 20, cleaned: ['logs', 'crashes'] })).toBe(
       'Cleaned 2 locations — 3.0 MB freed.',
     );
+    expect(clean_outcome({ freed_bytes: 2048, cleaned: ['logs'], not_removed: [] })).toEqual({
+      text: 'Cleaned 1 locations — 2 KB freed.',
+      ok: true,
+    });
+    expect(
+      clean_outcome({
+        freed_bytes: 0,
+        cleaned: ['logs'],
+        not_removed: ['Logs: 100 bytes could not be removed: Access is denied. (os error 5)'],
+      }),
+    ).toEqual({
+      text: 'Cleaned 1 locations — 0 B freed. Logs: 100 bytes could not be removed: Access is denied. (os error 5)',
+      ok: false,
+    });
     expect(restore_notice([])).toBe('Nothing to restore yet.');
     expect(restore_notice(['C:/a', 'C:/b'])).toBe('Restored 2 original file(s).');
   });

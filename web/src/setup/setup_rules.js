@@ -64,6 +64,14 @@ export function clean_notice(report) {
   return `Cleaned ${length_of(report?.cleaned)} locations — ${format_size(report?.freed_bytes)} freed.`;
 }
 
+// The clean's message: a success only when nothing stayed behind; else the
+// lines the core gave for what could not be removed follow the count.
+export function clean_outcome(report) {
+  const left = Array.isArray(report?.not_removed) ? report.not_removed.filter((l) => typeof l === 'string') : [];
+  const text = clean_notice(report);
+  return left.length === 0 ? { text, ok: true } : { text: `${text} ${left.join(' ')}`, ok: false };
+}
+
 export function restore_notice(paths) {
   const n = length_of(paths);
   return n > 0 ? `Restored ${n} original file(s).` : 'Nothing to restore yet.';
