@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace norvik::platform {
@@ -55,6 +56,44 @@ OsError os_error(std::uint32_t code);
 // OsError for a host error (std::filesystem and the like): the host's
 // message and code in the same "<message> (os error <code>)" form.
 OsError os_error(const std::error_code& ec);
+
+// ---- owned handles -----------------------------------------------------------
+
+// A handle of an open object that this process owns (a file descriptor here,
+// a kernel handle on Windows), closed once: when destroyed, reset or closed.
+// Move-only; a moved-from, released or closed one holds none. A value the
+// system never gives an open object (below 0 here; 0 or below on Windows,
+// where -1 is the current process's pseudo-handle) holds none either and is
+// never closed.
+class OwnedHandle {
+public:
+    OwnedHandle() = default;
+    explicit OwnedHandle(std::intptr_t value) noexcept : value_(value) {}
+    OwnedHandle(OwnedHandle&& other) noexcept : value_(other.release()) {}
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            value_ = other.release();
+        }
+        return *this;
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~OwnedHandle() { reset(); }
+
+    std::intptr_t get() const noexcept { return value_; }
+    bool valid() const noexcept;
+    // Gives the handle up without closing it.
+    std::intptr_t release() noexcept { return std::exchange(value_, -1); }
+    // Closes the handle, if any; a failure to close is not reported.
+    void reset() noexcept;
+    // Closes the handle now (close; CloseHandle), reporting a failure to
+    // close; fails when it holds none.
+    [[nodiscard]] Result<void> close();
+
+private:
+    std::intptr_t value_ = -1;
+};
 
 // ---- registry --------------------------------------------------------------
 
@@ -176,15 +215,12 @@ std::string tool_output_text(std::string_view bytes);
 // The read end of a child's standard output. Closed when destroyed.
 class OutputStream {
 public:
-    explicit OutputStream(std::intptr_t handle);
-    OutputStream(OutputStream&&) noexcept;
-    OutputStream& operator=(OutputStream&&) noexcept;
-    ~OutputStream();
+    explicit OutputStream(OwnedHandle pipe) : pipe_(std::move(pipe)) {}
     // Up to buffer.size() bytes; 0 at the end of the stream.
     [[nodiscard]] Result<std::size_t> read(std::span<char> buffer);
 
 private:
-    std::intptr_t handle_ = -1;
+    OwnedHandle pipe_;
 };
 
 // A long-lived child process. Destroying it closes the handle; the process
@@ -287,19 +323,16 @@ public:
     // Fails when anything, a link included, stands at the path (O_EXCL |
     // O_NOFOLLOW; CREATE_NEW); nothing is left behind on failure.
     [[nodiscard]] static Result<WritableFile> create_private(const std::filesystem::path& path);
-    WritableFile(WritableFile&&) noexcept;
-    WritableFile& operator=(WritableFile&&) noexcept;
-    ~WritableFile();
     // WriteFile until every byte is written.
     [[nodiscard]] Result<void> write(std::string_view bytes);
     // FlushFileBuffers: the data written so far is on the disk.
     [[nodiscard]] Result<void> flush();
     // Closes the file now (CloseHandle), reporting a failure to close.
-    [[nodiscard]] Result<void> close();
+    [[nodiscard]] Result<void> close() { return file_.close(); }
 
 private:
-    explicit WritableFile(std::intptr_t handle);
-    std::intptr_t handle_ = -1;
+    explicit WritableFile(OwnedHandle file) : file_(std::move(file)) {}
+    OwnedHandle file_;
 };
 
 // Makes the folder's entries durable, a rename into it included
@@ -354,13 +387,10 @@ bool is_read_only(const std::filesystem::path& path);
 class FileLock {
 public:
     [[nodiscard]] static Result<FileLock> acquire(const std::filesystem::path& lock_file);
-    FileLock(FileLock&&) noexcept;
-    FileLock& operator=(FileLock&&) noexcept;
-    ~FileLock();
 
 private:
-    explicit FileLock(std::intptr_t handle);
-    std::intptr_t handle_ = -1;
+    explicit FileLock(OwnedHandle file) : file_(std::move(file)) {}
+    OwnedHandle file_;  // closing it releases the lock
 };
 
 // ---- folder trees through open handles -------------------------------------------

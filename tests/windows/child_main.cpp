@@ -8,11 +8,21 @@
 //   cp850     prints a German line in code page 850 to both streams, exits 1
 //   family F exit|wait
 //             starts a "wait" child of its own that holds both its streams,
-//             writes that child's process id to the file F, then exits with
-//             7 or waits until it is terminated
+//             writes that child's process id and then its own to the file F,
+//             then exits with 7 or waits until it is terminated
+//   run-hung F
+//             runs this program as a tool in "family F wait" mode with a
+//             limit of a minute, and prints the run's outcome
+//   hand-out P
+//             gives copies of its two output streams to the process of id
+//             P, which then holds them open, and exits with 0
+//   timer     calls winmm's timeBeginPeriod(1),
+//             timeEndPeriod(1) and timeBeginPeriod(0) and prints each
+//             answer on a line ("error N" when winmm could not be had)
 // A copy of the program under another name is a planted tool: it leaves
 // "<its own path>.ran" behind and exits with 99, whatever it is asked.
 #include "platform/platform.hpp"
+#include "platform/win32/timer.hpp"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -22,6 +32,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,11 +73,47 @@ int run_family(const std::string& pid_file, bool then_wait) {
     }
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
-    if (!norvik::platform::replace_file(norvik::platform::to_path(pid_file), std::to_string(info.dwProcessId))) {
+    const std::string ids = std::to_string(info.dwProcessId) + " " + std::to_string(::GetCurrentProcessId());
+    if (!norvik::platform::replace_file(norvik::platform::to_path(pid_file), ids)) {
         return 103;
     }
     if (then_wait) ::Sleep(INFINITE);
     return 7;
+}
+
+int run_hung_tool(const std::string& pid_file) {
+    const std::vector<std::string> args{"--child", "family", pid_file, "wait"};
+    const auto run = norvik::platform::run_tool_within(norvik::platform::path_text(own_path()), args,
+                                                       std::chrono::minutes(1));
+    write_out(run ? "ended\n" : run.error().text + "\n");
+    return 0;
+}
+
+// The holder's copies live until it ends; they are not closed here.
+int hand_out_streams(DWORD holder_id) {
+    const HANDLE holder = ::OpenProcess(PROCESS_DUP_HANDLE, FALSE, holder_id);
+    if (holder == nullptr) return 104;
+    for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        HANDLE copy = nullptr;
+        if (!::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(which), holder, &copy, 0, FALSE,
+                               DUPLICATE_SAME_ACCESS)) {
+            return 105;
+        }
+    }
+    ::CloseHandle(holder);
+    return 0;
+}
+
+std::string timer_answer(norvik::platform::win32::TimerCall call, std::uint32_t ms) {
+    const auto answer = norvik::platform::win32::timer_period(call, ms);
+    return answer ? std::to_string(*answer) : "error " + std::to_string(answer.error().code);
+}
+
+int run_timer_calls() {
+    using norvik::platform::win32::TimerCall;
+    write_out(timer_answer(TimerCall::begin_period, 1) + "\n" + timer_answer(TimerCall::end_period, 1) + "\n" +
+              timer_answer(TimerCall::begin_period, 0) + "\n");
+    return 0;
 }
 
 int run_child(const std::vector<std::string>& args) {
@@ -101,6 +148,9 @@ int run_child(const std::vector<std::string>& args) {
         return 1;
     }
     if (mode == "family" && args.size() > 4) return run_family(args[3], args[4] == "wait");
+    if (mode == "run-hung" && args.size() > 3) return run_hung_tool(args[3]);
+    if (mode == "hand-out" && args.size() > 3) return hand_out_streams(static_cast<DWORD>(std::stoul(args[3])));
+    if (mode == "timer") return run_timer_calls();
     if (mode == "wait") {
         write_out("ready\n");
         ::Sleep(INFINITE);

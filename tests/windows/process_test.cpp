@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -152,10 +154,20 @@ TEST(Win32Process, AToolStillRunningAtItsTimeLimitIsEndedAndTheRunFails) {
     EXPECT_EQ(quick->exit_code, 5u);
 }
 
-// The process id a "family" child wrote, once it is there.
-DWORD grandchild_id(const std::filesystem::path& pid_file) {
+// The process ids a "family" child wrote (its own child's, then its own),
+// once they are there.
+std::vector<DWORD> family_ids(const std::filesystem::path& pid_file) {
     const auto text = platform::read_file(pid_file);
-    return text ? static_cast<DWORD>(std::stoul(*text)) : 0;
+    std::vector<DWORD> ids;
+    if (!text) return ids;
+    std::istringstream in(*text);
+    for (unsigned long id = 0; in >> id;) ids.push_back(static_cast<DWORD>(id));
+    return ids;
+}
+
+DWORD grandchild_id(const std::filesystem::path& pid_file) {
+    const std::vector<DWORD> ids = family_ids(pid_file);
+    return ids.empty() ? 0 : ids.front();
 }
 
 // A process of that id has ended (or is gone already).
@@ -165,6 +177,13 @@ bool process_ended(DWORD id) {
     const bool ended = ::WaitForSingleObject(process, 20000) == WAIT_OBJECT_0;
     ::CloseHandle(process);
     return ended;
+}
+
+void end_process(DWORD id) {
+    const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, id);
+    if (process == nullptr) return;
+    ::TerminateProcess(process, 1);
+    ::CloseHandle(process);
 }
 
 // A tool that starts a process of its own which keeps its streams: the run
@@ -187,6 +206,50 @@ TEST(Win32Process, WhatAToolStartedEndsWithItsRun) {
         ASSERT_NE(id, 0u) << then;
         EXPECT_TRUE(process_ended(id)) << "the tool's own child is still running (" << then << ")";
     }
+}
+
+// A program killed while its tool hangs takes the tool, and what the tool
+// started, with it: nothing of the run is left running or suspended.
+TEST(Win32Process, AKilledCallersHungToolEndsWithItAndSoDoesWhatItStarted) {
+    const auto pid_file = norvik::test::fresh_folder("killed caller") / "family.pid";
+    auto caller = platform::spawn_with_output(self_program(), child_args("run-hung", {platform::path_text(pid_file)}));
+    ASSERT_TRUE(caller) << caller.error().text;
+    ASSERT_TRUE(becomes_true([&] { return family_ids(pid_file).size() == 2; })) << "the tool never started";
+    const std::vector<DWORD> ids = family_ids(pid_file);
+
+    caller->process.terminate(9);
+    ASSERT_TRUE(becomes_true([&] { return caller->process.has_exited(); }));
+    for (const DWORD id : ids) {
+        EXPECT_TRUE(process_ended(id)) << "process " << id << " outlived the killed caller";
+        end_process(id);
+    }
+}
+
+// Where a process outside the tool's job holds its output open (a job that
+// could not take the tool leaves what the tool started outside it), the run
+// still ends at its limit instead of waiting for the pipes to close.
+TEST(Win32Process, OutputHeldOpenOutsideTheJobEndsTheRunAtItsLimit) {
+    using namespace std::chrono_literals;
+    PROCESS_INFORMATION holder{};
+    std::wstring line = L"\"" + self_program().native() + L"\" --child wait";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;  // no streams: it prints nowhere
+    ASSERT_TRUE(::CreateProcessW(self_program().c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                                 nullptr, nullptr, &startup, &holder));
+    const DWORD holder_id = holder.dwProcessId;
+    auto run = std::async(std::launch::async, [&] {
+        return platform::run_tool_within(platform::path_text(self_program()),
+                                         child_args("hand-out", {std::to_string(holder_id)}), 2s);
+    });
+    const bool ended = run.wait_for(30s) == std::future_status::ready;
+    ::TerminateProcess(holder.hProcess, 1);  // the pipes close with it
+    ::CloseHandle(holder.hThread);
+    ::CloseHandle(holder.hProcess);
+    ASSERT_TRUE(ended) << "the run waited past its limit for pipes held open outside the tool's job";
+    const auto result = run.get();
+    ASSERT_FALSE(result) << "the run came back with output whose end it never saw";
+    EXPECT_EQ(result.error().code, platform::win_error::timeout) << result.error().text;
 }
 
 // An inheritable pipe of another caller in flight (another run_tool's)

@@ -32,26 +32,10 @@ void reap_in_background(std::intptr_t pid) {
 
 }  // namespace
 
-OutputStream::OutputStream(std::intptr_t handle) : handle_(handle) {}
-
-OutputStream::OutputStream(OutputStream&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-OutputStream& OutputStream::operator=(OutputStream&& other) noexcept {
-    if (this != &other) {
-        if (handle_ >= 0) ::close(static_cast<int>(handle_));
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-OutputStream::~OutputStream() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
-
 Result<std::size_t> OutputStream::read(std::span<char> buffer) {
-    if (handle_ < 0) return std::unexpected(os_error(win_error::invalid_handle));
+    if (!pipe_.valid()) return std::unexpected(os_error(win_error::invalid_handle));
     while (true) {
-        const ssize_t n = ::read(static_cast<int>(handle_), buffer.data(), buffer.size());
+        const ssize_t n = ::read(static_cast<int>(pipe_.get()), buffer.data(), buffer.size());
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) return std::unexpected(os_error(std::error_code(errno, std::system_category())));
     }
@@ -94,7 +78,7 @@ Result<SpawnedChild> spawn_with_output(const std::filesystem::path& program,
     using sim_detail::Stream;
     auto spawned = sim_detail::spawn_process(program, args, Stream::inherit, Stream::pipe, Stream::null_device);
     if (!spawned) return failure_of(spawned);
-    return SpawnedChild{ChildProcess(spawned->pid), OutputStream(spawned->out)};
+    return SpawnedChild{ChildProcess(spawned->pid), OutputStream(OwnedHandle(spawned->out))};
 }
 
 }  // namespace norvik::platform

@@ -26,13 +26,7 @@ namespace {
 OsError errno_error(int error) { return os_error(std::error_code(error, std::generic_category())); }
 OsError last_error() { return errno_error(errno); }
 
-// Closes a descriptor when it leaves scope.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+int fd_of(const OwnedHandle& file) { return static_cast<int>(file.get()); }
 
 Result<void> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -60,11 +54,11 @@ fs::path unique_sibling(const fs::path& target) {
 }
 
 Result<void> write_flushed(const fs::path& path, std::string_view bytes, mode_t mode) {
-    Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-    if (file.fd < 0) return std::unexpected(last_error());
-    NORVIK_TRY(write_all(file.fd, bytes));
-    if (::fchmod(file.fd, mode) != 0) return std::unexpected(last_error());
-    if (::fsync(file.fd) != 0) return std::unexpected(last_error());
+    const OwnedHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!file.valid()) return std::unexpected(last_error());
+    NORVIK_TRY(write_all(fd_of(file), bytes));
+    if (::fchmod(fd_of(file), mode) != 0) return std::unexpected(last_error());
+    if (::fsync(fd_of(file)) != 0) return std::unexpected(last_error());
     return {};
 }
 
@@ -116,10 +110,10 @@ fs::path final_file(const fs::path& target) {
 
 Result<std::string> read_file(const fs::path& path) {
     if (sim_detail::refused("read_file", path.filename().string())) return std::unexpected(os_error(win_error::access_denied));
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return std::unexpected(last_error());
+    const OwnedHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return std::unexpected(last_error());
     struct stat facts {};
-    if (::fstat(file.fd, &facts) != 0) return std::unexpected(last_error());
+    if (::fstat(fd_of(file), &facts) != 0) return std::unexpected(last_error());
     if (!S_ISREG(facts.st_mode)) return std::unexpected(errno_error(EISDIR));
     // Read straight into the text, sized as the file is and not filled
     // first; a file that grows meanwhile is read on to its end.
@@ -131,7 +125,7 @@ Result<std::string> read_file(const fs::path& path) {
         bytes.resize_and_overwrite(held + room, [&](char* data, std::size_t size) {
             std::size_t filled = held;
             while (filled < size) {
-                const ssize_t n = ::read(file.fd, data + filled, size - filled);
+                const ssize_t n = ::read(fd_of(file), data + filled, size - filled);
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) read_error = errno;
                 if (n <= 0) break;
@@ -181,23 +175,23 @@ Result<void> remove_empty_folder(const fs::path& folder) {
 }
 
 Result<void> copy_file(const fs::path& from, const fs::path& to) {
-    Descriptor source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (source.fd < 0) return std::unexpected(last_error());
+    const OwnedHandle source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.valid()) return std::unexpected(last_error());
     struct stat facts {};
-    if (::fstat(source.fd, &facts) != 0) return std::unexpected(last_error());
+    if (::fstat(fd_of(source), &facts) != 0) return std::unexpected(last_error());
     if (!S_ISREG(facts.st_mode)) return std::unexpected(errno_error(EISDIR));
     NORVIK_TRY(refuse_read_only(to));
-    Descriptor target{::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-    if (target.fd < 0) return std::unexpected(last_error());
+    const OwnedHandle target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!target.valid()) return std::unexpected(last_error());
     char chunk[65536];
     for (;;) {
-        const ssize_t n = ::read(source.fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(fd_of(source), chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(last_error());
         }
         if (n == 0) return {};
-        if (auto written = write_all(target.fd, std::string_view(chunk, static_cast<std::size_t>(n))); !written) {
+        if (auto written = write_all(fd_of(target), std::string_view(chunk, static_cast<std::size_t>(n))); !written) {
             return written;
         }
     }

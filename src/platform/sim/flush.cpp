@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <system_error>
-#include <utility>
 
 namespace norvik::platform {
 
@@ -17,42 +16,25 @@ namespace {
 
 OsError last_error() { return os_error(std::error_code(errno, std::generic_category())); }
 
-int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
+int fd_of(const OwnedHandle& file) { return static_cast<int>(file.get()); }
 
 }  // namespace
-
-WritableFile::WritableFile(std::intptr_t handle) : handle_(handle) {}
-
-WritableFile::WritableFile(WritableFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
-    if (this != &other) {
-        if (handle_ >= 0) ::close(fd_of(handle_));
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-WritableFile::~WritableFile() {
-    if (handle_ >= 0) ::close(fd_of(handle_));
-}
 
 Result<WritableFile> WritableFile::create(const std::filesystem::path& path) {
     // The truncation is a lasting write: a kill after it leaves an empty file.
     sim_detail::CountedWrite counted;
     // Windows refuses to write over a read-only file, even for an administrator.
     if (is_read_only(path)) return std::unexpected(os_error(win_error::access_denied));
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return std::unexpected(last_error());
-    return WritableFile(fd);
+    OwnedHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file.valid()) return std::unexpected(last_error());
+    return WritableFile(std::move(file));
 }
 
 Result<WritableFile> WritableFile::create_private(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    if (fd < 0) return std::unexpected(last_error());
-    WritableFile file(fd);
-    if (::fchmod(fd, 0700) != 0) {
+    OwnedHandle owned(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+    if (!owned.valid()) return std::unexpected(last_error());
+    WritableFile file(std::move(owned));
+    if (::fchmod(fd_of(file.file_), 0700) != 0) {
         const OsError error = last_error();
         ::unlink(path.c_str());
         return std::unexpected(error);
@@ -60,15 +42,9 @@ Result<WritableFile> WritableFile::create_private(const std::filesystem::path& p
     return file;
 }
 
-Result<void> WritableFile::close() {
-    if (handle_ < 0) return std::unexpected(os_error(std::error_code(EBADF, std::generic_category())));
-    if (::close(fd_of(std::exchange(handle_, -1))) != 0) return std::unexpected(last_error());
-    return {};
-}
-
 Result<void> WritableFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_of(handle_), bytes.data(), bytes.size());
+        const ssize_t n = ::write(fd_of(file_), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(last_error());
@@ -79,7 +55,7 @@ Result<void> WritableFile::write(std::string_view bytes) {
 }
 
 Result<void> WritableFile::flush() {
-    if (::fsync(fd_of(handle_)) != 0) return std::unexpected(last_error());
+    if (::fsync(fd_of(file_)) != 0) return std::unexpected(last_error());
     return {};
 }
 

@@ -21,25 +21,11 @@ void close_value(std::intptr_t& value) {
 
 }  // namespace
 
-OutputStream::OutputStream(std::intptr_t handle) : handle_(handle) {}
-
-OutputStream::OutputStream(OutputStream&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-OutputStream& OutputStream::operator=(OutputStream&& other) noexcept {
-    if (this != &other) {
-        close_value(handle_);
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-OutputStream::~OutputStream() { close_value(handle_); }
-
 Result<std::size_t> OutputStream::read(std::span<char> buffer) {
-    if (!is_owned(handle_)) return std::unexpected(os_error(win_error::invalid_handle));
+    if (!pipe_.valid()) return std::unexpected(os_error(win_error::invalid_handle));
     const DWORD size = buffer.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(buffer.size());
     DWORD n = 0;
-    if (!::ReadFile(as_handle(handle_), buffer.data(), size, &n, nullptr)) {
+    if (!::ReadFile(as_handle(pipe_.get()), buffer.data(), size, &n, nullptr)) {
         if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
         return std::unexpected(win32::last_error());
     }
@@ -85,7 +71,7 @@ Result<SpawnedChild> spawn_with_output(const std::filesystem::path& program, std
                                         Stream::pipe, Stream::null_device);
     if (!started) return failure_of(started);
     return SpawnedChild{ChildProcess(win32::as_value(started->process.release())),
-                        OutputStream(win32::as_value(started->out.release()))};
+                        OutputStream(std::move(started->out).owned())};
 }
 
 Result<std::filesystem::path> executable_dir() {

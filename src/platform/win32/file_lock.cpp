@@ -10,25 +10,6 @@
 
 namespace norvik::platform {
 
-using win32::as_handle;
-using win32::is_owned;
-
-FileLock::FileLock(std::intptr_t handle) : handle_(handle) {}
-
-FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        if (is_owned(handle_)) ::CloseHandle(as_handle(handle_));
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-FileLock::~FileLock() {
-    if (is_owned(handle_)) ::CloseHandle(as_handle(handle_));  // closing releases the lock
-}
-
 Result<FileLock> FileLock::acquire(const std::filesystem::path& lock_file) {
     auto file = win32::open_file(lock_file, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -37,7 +18,7 @@ Result<FileLock> FileLock::acquire(const std::filesystem::path& lock_file) {
     if (!::LockFileEx(file->get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
         return std::unexpected(win32::last_error());
     }
-    return FileLock(win32::as_value(file->release()));
+    return FileLock(std::move(*file).owned());
 }
 
 }  // namespace norvik::platform

@@ -9,51 +9,28 @@
 namespace norvik::platform {
 
 using win32::as_handle;
-using win32::is_owned;
-
-WritableFile::WritableFile(std::intptr_t handle) : handle_(handle) {}
-
-WritableFile::WritableFile(WritableFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
-    if (this != &other) {
-        if (is_owned(handle_)) ::CloseHandle(as_handle(handle_));
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-WritableFile::~WritableFile() {
-    if (is_owned(handle_)) ::CloseHandle(as_handle(handle_));
-}
 
 Result<WritableFile> WritableFile::create(const std::filesystem::path& path) {
     auto file = win32::open_file(path, GENERIC_WRITE, CREATE_ALWAYS);
     if (!file) return failure_of(file);
-    return WritableFile(win32::as_value(file->release()));
+    return WritableFile(std::move(*file).owned());
 }
 
 // A link at the path is not followed: CREATE_NEW fails on it as on any name.
 Result<WritableFile> WritableFile::create_private(const std::filesystem::path& path) {
     auto file = win32::open_file(path, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
     if (!file) return failure_of(file);
-    return WritableFile(win32::as_value(file->release()));
-}
-
-Result<void> WritableFile::close() {
-    if (!is_owned(handle_)) return std::unexpected(os_error(win_error::invalid_handle));
-    if (!::CloseHandle(as_handle(std::exchange(handle_, -1)))) return std::unexpected(win32::last_error());
-    return {};
+    return WritableFile(std::move(*file).owned());
 }
 
 Result<void> WritableFile::write(std::string_view bytes) {
-    if (!is_owned(handle_)) return std::unexpected(os_error(win_error::invalid_handle));
-    return win32::write_all(as_handle(handle_), bytes);
+    if (!file_.valid()) return std::unexpected(os_error(win_error::invalid_handle));
+    return win32::write_all(as_handle(file_.get()), bytes);
 }
 
 Result<void> WritableFile::flush() {
-    if (!is_owned(handle_)) return std::unexpected(os_error(win_error::invalid_handle));
-    if (!::FlushFileBuffers(as_handle(handle_))) return std::unexpected(win32::last_error());
+    if (!file_.valid()) return std::unexpected(os_error(win_error::invalid_handle));
+    if (!::FlushFileBuffers(as_handle(file_.get()))) return std::unexpected(win32::last_error());
     return {};
 }
 

@@ -1,8 +1,6 @@
 // Memory status, the profiling privilege and the standby-list purge, and
 // the timer resolution request.
-#include "platform/win32/win32.hpp"
-
-#include <mmsystem.h>
+#include "platform/win32/timer.hpp"
 
 namespace norvik::platform {
 
@@ -48,8 +46,9 @@ void purge_standby_list() {
     set_information(system_memory_list_information, &command, sizeof command);
 }
 
-void timer_begin_period(std::uint32_t ms) { ::timeBeginPeriod(ms); }
+// The request is a hint to the system: its answer is not needed.
+void timer_begin_period(std::uint32_t ms) { (void)win32::timer_period(win32::TimerCall::begin_period, ms); }
 
-void timer_end_period(std::uint32_t ms) { ::timeEndPeriod(ms); }
+void timer_end_period(std::uint32_t ms) { (void)win32::timer_period(win32::TimerCall::end_period, ms); }
 
 }  // namespace norvik::platform

@@ -1,6 +1,7 @@
 // CreateProcessW with CREATE_NO_WINDOW and an explicit list of the handles
 // the child inherits (PROC_THREAD_ATTRIBUTE_HANDLE_LIST), so a child started
-// by another thread at the same time never holds our pipes open.
+// by another thread at the same time never holds our pipes open; a tool's
+// job is given at creation (PROC_THREAD_ATTRIBUTE_JOB_LIST).
 #include "platform/win32/process_start.hpp"
 
 #include "base/failure.hpp"
@@ -76,12 +77,15 @@ struct AttributeListDeleter {
 };
 using AttributeList = std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, AttributeListDeleter>;
 
-Result<AttributeList> handle_list(std::vector<HANDLE>& handles) {
+// The handles the child inherits and, given one, the job it is created in.
+// `handles` and `job` must outlive the list.
+Result<AttributeList> attribute_list(std::vector<HANDLE>& handles, HANDLE* job) {
+    const DWORD count = job != nullptr ? 2 : 1;
     SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    ::InitializeProcThreadAttributeList(nullptr, count, 0, &size);
     auto* raw = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(::operator new(size, std::nothrow));
     if (raw == nullptr) return std::unexpected(os_error(win_error::not_enough_memory));
-    if (!::InitializeProcThreadAttributeList(raw, 1, 0, &size)) {
+    if (!::InitializeProcThreadAttributeList(raw, count, 0, &size)) {
         const OsError error = last_error();
         ::operator delete(raw);
         return std::unexpected(error);
@@ -91,10 +95,55 @@ Result<AttributeList> handle_list(std::vector<HANDLE>& handles) {
                                      handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
         return std::unexpected(last_error());
     }
+    if (job != nullptr &&
+        !::UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, job, sizeof(HANDLE), nullptr,
+                                     nullptr)) {
+        return std::unexpected(last_error());
+    }
     return list;
 }
 
+struct ChildStreams {
+    ChildStream in;
+    ChildStream out;
+    ChildStream err;
+};
+
+Result<PROCESS_INFORMATION> create(const std::wstring& program, std::wstring& line, const ChildStreams& streams,
+                                   HANDLE job) {
+    std::vector<HANDLE> handles{streams.in.child.get(), streams.out.child.get(), streams.err.child.get()};
+    auto list = attribute_list(handles, job != nullptr ? &job : nullptr);
+    if (!list) return failure_of(list);
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = handles[0];
+    startup.StartupInfo.hStdOutput = handles[1];
+    startup.StartupInfo.hStdError = handles[2];
+    startup.lpAttributeList = list->get();
+
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                          &info)) {
+        return std::unexpected(last_error());
+    }
+    return info;
+}
+
 }  // namespace
+
+Handle kill_on_close_job() {
+    Handle job(::CreateJobObjectW(nullptr, nullptr));
+    if (!job.valid()) return job;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        return Handle();  // a job that would let its processes outlive us is none
+    }
+    return job;
+}
 
 Result<Started> start_process(const std::wstring& program, std::wstring line, Stream in, Stream out, Stream err,
                               HANDLE job) {
@@ -104,36 +153,17 @@ Result<Started> start_process(const std::wstring& program, std::wstring line, St
     if (!output) return failure_of(output);
     auto error = make_stream(err, STD_ERROR_HANDLE);
     if (!error) return failure_of(error);
+    ChildStreams streams{std::move(*input), std::move(*output), std::move(*error)};
 
-    std::vector<HANDLE> handles{input->child.get(), output->child.get(), error->child.get()};
-    auto list = handle_list(handles);
-    if (!list) return failure_of(list);
-
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = input->child.get();
-    startup.StartupInfo.hStdOutput = output->child.get();
-    startup.StartupInfo.hStdError = error->child.get();
-    startup.lpAttributeList = list->get();
-
-    PROCESS_INFORMATION info{};
-    const DWORD flags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | (job != nullptr ? CREATE_SUSPENDED : 0);
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                          &startup.StartupInfo, &info)) {
-        return std::unexpected(last_error());
-    }
-    Handle process(info.hProcess);
-    const Handle thread(info.hThread);
-    if (job != nullptr) {
-        (void)::AssignProcessToJobObject(job, process.get());
-        if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-            const OsError error = last_error();
-            ::TerminateProcess(process.get(), 1);
-            return std::unexpected(error);
-        }
-    }
-    return Started{std::move(process), std::move(output->ours), std::move(error->ours)};
+    // The command line may be changed by CreateProcessW: each try has its own.
+    std::wstring first_line = line;
+    auto created = create(program, first_line, streams, job);
+    const bool in_job = created && job != nullptr;
+    if (!created && job != nullptr) created = create(program, line, streams, nullptr);
+    if (!created) return failure_of(created);
+    Handle process(created->hProcess);
+    const Handle thread(created->hThread);
+    return Started{std::move(process), std::move(streams.out.ours), std::move(streams.err.ours), in_job};
 }
 
 }  // namespace norvik::platform::win32

@@ -28,13 +28,22 @@ struct Started {
     Handle process;
     Handle out;  // read ends of the piped streams
     Handle err;
+    bool in_job = false;  // the child was created inside the given job
 };
+
+// A job for one tool run: every process in it is ended when its last handle
+// closes (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE), so a tool and what it started
+// never outlive the program, even a killed one. Invalid when the system
+// gives no such job.
+[[nodiscard]] Handle kill_on_close_job();
 
 // CreateProcessW of `program` (a full path, so nothing is searched) without
 // a console window; the child inherits only the handles of its own three
-// streams. Given a job, the child is put into it before it runs its first
-// instruction, so every process it starts is in the job too; where the job
-// cannot take it (an outer job that forbids nesting), it runs outside it.
+// streams. Given a job, the child is created inside it
+// (PROC_THREAD_ATTRIBUTE_JOB_LIST): it is in the job from its first
+// instruction, so every process it starts is in the job too, and it is never
+// left suspended outside it. Where the system refuses that, the child runs
+// outside the job (`in_job` false).
 [[nodiscard]] Result<Started> start_process(const std::wstring& program, std::wstring line, Stream in, Stream out,
                                             Stream err, HANDLE job = nullptr);
 

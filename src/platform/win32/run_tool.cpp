@@ -4,6 +4,9 @@
 
 #include "base/failure.hpp"
 
+#include <algorithm>
+#include <future>
+#include <optional>
 #include <thread>
 
 namespace norvik::platform {
@@ -13,7 +16,7 @@ namespace {
 using win32::Handle;
 
 // Reads a pipe until the writer closes it.
-Result<std::string> drain(const Handle& pipe) {
+Result<std::string> drain(Handle pipe) {
     std::string bytes;
     char chunk[16384];
     for (;;) {
@@ -27,49 +30,72 @@ Result<std::string> drain(const Handle& pipe) {
     }
 }
 
+using Drained = std::future<Result<std::string>>;
+
+// Reads a pipe to its end on a thread of its own that owns the pipe, so a
+// run may stop waiting for it (a process outside the tool's job still holds
+// the pipe open) and leave the thread to end with the pipe.
+std::optional<Drained> start_drain(Handle pipe) {
+    try {
+        std::packaged_task<Result<std::string>(Handle)> task(drain);
+        Drained drained = task.get_future();
+        std::thread(std::move(task), std::move(pipe)).detach();
+        return drained;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Time for the readers to take the last bytes of a tool that ended just
+// before its limit.
+constexpr std::chrono::milliseconds last_bytes_time{1000};
+
 // Runs the tool at `path` (named `program` in what is shown) with a whole
 // command line and an overall time limit.
 Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std::wstring line,
                          std::chrono::milliseconds limit) {
     using win32::Stream;
-    // The tool and whatever it starts share a job: a process the tool left
-    // behind holding our pipes open is ended with it.
-    const Handle job(::CreateJobObjectW(nullptr, nullptr));
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
+    // The tool and whatever it starts share a job that ends them all when
+    // its handle closes: at the end of the run, or when this process is
+    // killed. Without a job the tool is still ended at its limit.
+    const Handle job = win32::kill_on_close_job();
     auto started = win32::start_process(path, std::move(line), Stream::null_device, Stream::pipe, Stream::pipe,
                                         job.get());
     if (!started) return failure_of(started);
+    const HANDLE process = started->process.get();
 
-    Result<std::string> out = std::string();
-    Result<std::string> err = std::string();
-    std::thread out_reader;
-    std::thread err_reader;
-    try {
-        out_reader = std::thread([&] { out = drain(started->out); });
-        err_reader = std::thread([&] { err = drain(started->err); });
-    } catch (...) {
-        ::TerminateProcess(started->process.get(), 1);
-        if (out_reader.joinable()) out_reader.join();
+    std::optional<Drained> out = start_drain(std::move(started->out));
+    std::optional<Drained> err = out ? start_drain(std::move(started->err)) : std::nullopt;
+    if (!out || !err) {
+        ::TerminateProcess(process, 1);
         return std::unexpected(os_error(win_error::not_enough_memory));
     }
     // The overall limit: a tool still running then is ended, and its pipes
     // close with it.
-    const bool in_time =
-        ::WaitForSingleObject(started->process.get(), static_cast<DWORD>(limit.count())) != WAIT_TIMEOUT;
+    const bool in_time = ::WaitForSingleObject(process, static_cast<DWORD>(limit.count())) != WAIT_TIMEOUT;
     if (!in_time) {
-        ::TerminateProcess(started->process.get(), 1);
-        ::WaitForSingleObject(started->process.get(), INFINITE);
+        ::TerminateProcess(process, 1);
+        ::WaitForSingleObject(process, INFINITE);
     }
     // Once the tool has ended, nothing it started may keep the pipes open.
-    if (job.valid()) ::TerminateJobObject(job.get(), 1);
-    out_reader.join();
-    err_reader.join();
+    if (started->in_job) ::TerminateJobObject(job.get(), 1);
     if (!in_time) return std::unexpected(tool_timeout_error(program, limit));
+    // A pipe still open past the limit is held by a process outside the job.
+    const Clock::time_point last_read = std::max(deadline, Clock::now() + last_bytes_time);
+    if (out->wait_until(last_read) != std::future_status::ready ||
+        err->wait_until(last_read) != std::future_status::ready) {
+        return std::unexpected(tool_timeout_error(program, limit));
+    }
 
     DWORD code = 0;
-    if (!::GetExitCodeProcess(started->process.get(), &code)) return std::unexpected(win32::last_error());
-    if (!out) return failure_of(out);
-    if (!err) return failure_of(err);
-    return ToolRun{code, std::move(*out), std::move(*err)};
+    if (!::GetExitCodeProcess(process, &code)) return std::unexpected(win32::last_error());
+    Result<std::string> out_bytes = out->get();
+    Result<std::string> err_bytes = err->get();
+    if (!out_bytes) return failure_of(out_bytes);
+    if (!err_bytes) return failure_of(err_bytes);
+    return ToolRun{code, std::move(*out_bytes), std::move(*err_bytes)};
 }
 
 }  // namespace

@@ -38,40 +38,30 @@ OsError last_error();
 // OsError for a code returned by a call (the registry functions, LSTATUS).
 inline OsError error_of(long code) { return os_error(static_cast<std::uint32_t>(code)); }
 
-// An owned kernel handle; INVALID_HANDLE_VALUE and null both mean none.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { reset(); }
-
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE release() { return std::exchange(handle_, nullptr); }
-    void reset() {
-        if (valid()) ::CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
-
 // A handle value kept in the interface's std::intptr_t members: only a real
 // handle (a positive value) counts. -1 is the current process's
 // pseudo-handle and is never taken for a child.
 inline bool is_owned(std::intptr_t value) { return value > 0; }
 inline HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 inline std::intptr_t as_value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+// An owned kernel handle: an OwnedHandle that takes and gives HANDLE.
+// INVALID_HANDLE_VALUE, null and the other pseudo-handles mean none; get()
+// gives null for none.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : owned_(as_value(handle)) {}
+
+    HANDLE get() const { return valid() ? as_handle(owned_.get()) : nullptr; }
+    bool valid() const { return owned_.valid(); }
+    HANDLE release() { return valid() ? as_handle(owned_.release()) : nullptr; }
+    void reset() { owned_.reset(); }
+    // The handle for a member of the platform interface.
+    OwnedHandle owned() && { return std::move(owned_); }
+
+private:
+    OwnedHandle owned_;
+};
 
 }  // namespace norvik::platform::win32
