@@ -36,7 +36,7 @@ bool reader_through_pipe(const std::string& path) {
     const pid_t cat = norvik::bench::start_process({"cat", path}, -1, ends[1]);
     ::close(ends[1]);
     auto buffer = std::make_shared<FrameTimeBuffer>();
-    norvik::monitor::read_frame_times(norvik::platform::OutputStream(ends[0]), buffer);
+    norvik::monitor::read_frame_times(norvik::platform::OutputStream(norvik::platform::OwnedHandle(ends[0])), buffer);
     benchmark::DoNotOptimize(buffer->size());
     return norvik::bench::succeeded(cat);
 }
