@@ -17,26 +17,34 @@ namespace fs = std::filesystem;
 fs::path journal_file(const test::TestMachine& machine) { return machine.data_dir() / "journal.json"; }
 
 std::string damaged_copy_line(const fs::path& copy, std::size_t entries) {
-    return "journal: damaged; its bytes are kept in " + copy.string() + "; " + std::to_string(entries) +
-           " entries could still be read and are reverted, check the rest by hand";
+    const std::string head = "journal: damaged; its bytes are kept in " + copy.string() + "; ";
+    if (entries == 0) return head + "no entry could still be read, check the boost's changes by hand";
+    if (entries == 1) return head + "1 entry could still be read and is reverted, check the rest by hand";
+    return head + std::to_string(entries) + " entries could still be read and are reverted, check the rest by hand";
 }
 
 // The text of a real boost's journal, damaged by `damage`.
 struct DamageCase {
     const char* case_name;
     std::string (*damage)(std::string);
-    std::size_t readable;   // entries the revert can still read
+    std::size_t readable;    // entries the revert can still read
     bool priority_restored;  // the Ifeo entry among them
+    bool rest_restored;      // the power plan and the services
 };
 
 const DamageCase damage_cases[] = {
-    {"cut by one byte", [](std::string text) { return text.substr(0, text.size() - 1); }, 5, true},
+    {"cut by one byte", [](std::string text) { return text.substr(0, text.size() - 1); }, 5, true, true},
     {"an invalid element in the middle",
      [](std::string text) {
          const std::size_t at = text.find(R"("exe":"FiveM.exe")");
          return text.replace(at, 17, R"("exe":5)");
      },
-     4, false},
+     4, false, true},
+    // The JSON lexer ends its text at a NUL: read alone, this is an empty
+    // journal, and the boost would count as off with its old values lost.
+    {"an empty array, a NUL and the journal", [](std::string text) { return std::string("[]", 2) + '\0' + text; },
+     0, false, false},
+    {"text after the array", [](std::string text) { return text + "\r\nx"; }, 5, true, true},
 };
 
 TEST(DamagedJournal, StandsForTheBoostUntilItsBytesAreKeptAndWhatCanBeReadIsReverted) {
@@ -65,14 +73,18 @@ TEST(DamagedJournal, StandsForTheBoostUntilItsBytesAreKeptAndWhatCanBeReadIsReve
             ASSERT_EQ(reverted.size(), 2u) << where;
             EXPECT_EQ(reverted[0], by_hook ? "warn " + json(line).dump() : "ok " + json::array({line}).dump()) << where;
             EXPECT_FALSE(ok_json(reverted[1])["active"]) << where;
-            // What the hook found stays in the status for the page to show.
-            EXPECT_EQ(ok_json(reverted[1])["startup_notices"], by_hook ? json::array({line}) : json::array()) << where;
+            // What the hook did stays in the status for the page to show,
+            // said first.
+            const char* headline = c.readable == 0 ? "nothing of the last session's boost could be reverted"
+                                                   : "the last session's boost was reverted with warnings";
+            EXPECT_EQ(ok_json(reverted[1])["startup_notices"], by_hook ? json::array({headline, line}) : json::array())
+                << where;
             EXPECT_EQ(test::read_file(copy), damaged) << where;
             EXPECT_FALSE(fs::exists(journal_file(machine))) << where;
 
             const json after = boost_snapshot(machine);
-            EXPECT_EQ(after["power"], before["power"]) << where;
-            EXPECT_EQ(after["services"], before["services"]) << where;
+            EXPECT_EQ(after["power"], c.rest_restored ? before["power"] : boosted["power"]) << where;
+            EXPECT_EQ(after["services"], c.rest_restored ? before["services"] : boosted["services"]) << where;
             EXPECT_EQ(after["ifeo"] == before["ifeo"], c.priority_restored) << where;
         }
     }

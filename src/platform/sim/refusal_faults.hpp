@@ -2,9 +2,10 @@
 // Refusals of the simulated machine, for tests of callers that must survive
 // a system that says no: machine.json's
 //   {"faults": {"refuse": {"remove_file": ["journal.json"], "replace_file": [...],
+//                          "rename_path": [...],
 //                          "reg_query": ["CpuPriorityClass"], "reg_set": [...]}}}
 // makes that operation fail with access denied (5) for a file or registry
-// value of one of the listed names.
+// value of one of the listed names (rename_path: the name renamed).
 
 #include <string_view>
 
