@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace norvik::boost {
@@ -350,11 +351,12 @@ TEST(BoostOff, AnotherInstancesBoostOnWaitsUntilTheRevertHasEnded) {
     test::InvokeSession reverting(machine);
     test::InvokeSession applying(machine);
     // Still stopping when the revert comes: it waits before starting it.
-    set_service(machine, "wuauserv", {{"stop_ms", 3000}});
+    set_service(machine, "wuauserv", {{"stop_ms", 5000}});
     ASSERT_TRUE(reverting.ask("boost_on {}").starts_with("ok [{"));
     ASSERT_TRUE(reverting.send("boost_off {}\n"));
     const std::string plan_back = std::string("powercfg /setactive ") + balanced_guid;
-    ASSERT_TRUE(test::eventually([&] { return tool_runs(machine).back() == plan_back; }));
+    // The plan is back, and the revert waits for the service to stop.
+    ASSERT_TRUE(test::eventually([&] { return std::ranges::count(tool_runs(machine), plan_back) == 1; }));
     ASSERT_TRUE(applying.send("boost_on {}\n"));
     EXPECT_EQ(reverting.answer(), "ok []");
     const std::string applied = applying.answer();
