@@ -13,10 +13,14 @@
 namespace norvik::boost {
 
 // The steps this process applied and when, from its boost_on until its boost_off;
-// and the warning lines of the start-up revert, kept for the page.
+// and what the start-up revert found, kept for the page until a revert ends
+// cleanly.
 struct BoostState {
     std::optional<std::vector<AppliedStep>> applied;
     std::uint64_t started_secs = 0;
+    // The session's boost left entries in the journal: should the journal
+    // vanish with no revert on record, it was deleted under the boost.
+    bool journaled = false;
     std::vector<std::string> startup_notices;
 
     bool session_exists() const { return applied.has_value(); }

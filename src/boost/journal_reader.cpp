@@ -58,15 +58,27 @@ std::optional<bool> as_boolean(const Scalar& value) {
     return value.flag;
 }
 
+// An optional field as read: refused (the element is then invalid), or
+// accepted with its value present or absent.
+template <class T>
+struct OptionalField {
+    bool accepted = false;
+    std::optional<T> value;
+
+    static OptionalField refused() { return {}; }
+    static OptionalField absent() { return {true, std::nullopt}; }
+    static OptionalField of(T held) { return {true, std::move(held)}; }
+};
+
 // null, or a whole number 0..2^32-1 written without fraction or exponent.
-// Outer optional: the value is acceptable; inner: present or absent.
-std::optional<std::optional<std::uint32_t>> as_optional_u32(const Scalar& value) {
+OptionalField<std::uint32_t> as_optional_u32(const Scalar& value) {
     using Kind = Scalar::Kind;
-    if (value.kind == Kind::null) return std::optional<std::uint32_t>();
+    using Field = OptionalField<std::uint32_t>;
+    if (value.kind == Kind::null) return Field::absent();
     if (value.kind != Kind::whole || value.number > std::numeric_limits<std::uint32_t>::max()) {
-        return std::nullopt;
+        return Field::refused();
     }
-    return std::optional<std::uint32_t>(static_cast<std::uint32_t>(value.number));
+    return Field::of(static_cast<std::uint32_t>(value.number));
 }
 
 // The fields of one element, by name (object form) or by position (array form).
@@ -128,50 +140,51 @@ std::optional<bool> boolean_field(Fields& fields, std::string_view name) {
 }
 
 // A missing number reads as absent in the object form only.
-std::optional<std::optional<std::uint32_t>> number_field(Fields& fields, std::string_view name) {
+OptionalField<std::uint32_t> number_field(Fields& fields, std::string_view name) {
     const Scalar* value = fields.take(name);
     if (value == nullptr) {
-        if (fields.is_array()) return std::nullopt;
-        return std::optional<std::uint32_t>();
+        if (fields.is_array()) return OptionalField<std::uint32_t>::refused();
+        return OptionalField<std::uint32_t>::absent();
     }
     return as_optional_u32(*value);
 }
 
-// An added field that may be missing. Outer optional: acceptable.
-std::optional<std::optional<bool>> added_boolean(Fields& fields, std::string_view name) {
+// An added field that may be missing.
+OptionalField<bool> added_boolean(Fields& fields, std::string_view name) {
     const Scalar* value = fields.take_added(name);
-    if (value == nullptr) return std::optional<bool>();
+    if (value == nullptr) return OptionalField<bool>::absent();
     const auto flag = as_boolean(*value);
-    if (!flag) return std::nullopt;
-    return std::optional<bool>(*flag);
+    if (!flag) return OptionalField<bool>::refused();
+    return OptionalField<bool>::of(*flag);
 }
 
-std::optional<std::optional<std::string>> added_text(Fields& fields, std::string_view name) {
+OptionalField<std::string> added_text(Fields& fields, std::string_view name) {
     const Scalar* value = fields.take_added(name);
-    if (value == nullptr) return std::optional<std::string>();
+    if (value == nullptr) return OptionalField<std::string>::absent();
     auto text = as_text(*value);
-    if (!text) return std::nullopt;
-    return std::optional<std::string>(std::move(*text));
+    if (!text) return OptionalField<std::string>::refused();
+    return OptionalField<std::string>::of(std::move(*text));
 }
 
 // The old value of an Ifeo element: "old_type" with "old_data" when present
-// (both or neither), else the number form of "old". Outer optional: acceptable.
-std::optional<std::optional<OldValue>> old_value(Fields& fields) {
+// (both or neither), else the number form of "old".
+OptionalField<OldValue> old_value(Fields& fields) {
+    using Field = OptionalField<OldValue>;
     const auto number = number_field(fields, "old");
-    if (!number) return std::nullopt;
+    if (!number.accepted) return Field::refused();
     const Scalar* type = fields.take_added("old_type");
     const Scalar* data = fields.take_added("old_data");
     if (type == nullptr && data == nullptr) {
-        if (!*number) return std::optional<OldValue>();
-        return std::optional<OldValue>(dword_value(**number));
+        if (!number.value) return Field::absent();
+        return Field::of(dword_value(*number.value));
     }
-    if (type == nullptr || data == nullptr) return std::nullopt;
+    if (type == nullptr || data == nullptr) return Field::refused();
     const auto type_number = as_optional_u32(*type);
     const auto text = as_text(*data);
-    if (!type_number || !*type_number || !text) return std::nullopt;
+    if (!type_number.value || !text) return Field::refused();
     auto bytes = hex_bytes(*text);
-    if (!bytes) return std::nullopt;
-    return std::optional<OldValue>(OldValue{**type_number, std::move(*bytes)});
+    if (!bytes) return Field::refused();
+    return Field::of(OldValue{*type_number.value, std::move(*bytes)});
 }
 
 std::optional<Entry> build_ifeo(Fields& fields) {
@@ -179,16 +192,16 @@ std::optional<Entry> build_ifeo(Fields& fields) {
     auto old = old_value(fields);
     auto key_existed = added_boolean(fields, "key_existed");
     auto perf_existed = added_boolean(fields, "perf_options_existed");
-    if (!exe || !old || !key_existed || !perf_existed) return std::nullopt;
-    return Ifeo{std::move(*exe), std::move(*old), *key_existed, *perf_existed};
+    if (!exe || !old.accepted || !key_existed.accepted || !perf_existed.accepted) return std::nullopt;
+    return Ifeo{std::move(*exe), std::move(old.value), key_existed.value, perf_existed.value};
 }
 
 std::optional<Entry> build_core_parking(Fields& fields) {
     auto old = number_field(fields, "old_min_percent");
     auto scheme = added_text(fields, "scheme");
     auto hidden = added_boolean(fields, "was_hidden");
-    if (!old || !scheme || !hidden) return std::nullopt;
-    return CoreParking{*old, scheme->value_or(std::string()), *hidden};
+    if (!old.accepted || !scheme.accepted || !hidden.accepted) return std::nullopt;
+    return CoreParking{old.value, scheme.value.value_or(std::string()), hidden.value};
 }
 
 std::optional<Entry> build_entry(std::string_view kind, Fields& fields) {
@@ -352,6 +365,9 @@ private:
 
 std::optional<Entries> parse_journal_text(std::string_view text) {
     if (!is_valid_utf8(text)) return std::nullopt;
+    // The JSON lexer takes a NUL byte for the end of the text and would not
+    // see what follows it; JSON has no place for a raw NUL anyway.
+    if (text.contains('\0')) return std::nullopt;
     // The JSON lexer skips a byte-order mark; the journal does not allow one.
     if (starts_with_byte_order_mark(text)) return std::nullopt;
     JournalSax sax(false);

@@ -1,6 +1,7 @@
 #include "boost/power_undo.hpp"
 
 #include "boost/boost_constants.hpp"
+#include "boost/power_plan_names.hpp"
 #include "boost/tool_adapters.hpp"
 #include "boost/tool_output_parsers.hpp"
 
@@ -26,12 +27,20 @@ std::optional<PowerFailure> powercfg_failure(const std::vector<std::string>& arg
     return PowerFailure{out.empty() ? "exit code " + std::to_string(run->exit_code) : out, true};
 }
 
-// Proven gone: `powercfg /list` ran, ended with 0, lists schemes and not this one.
-bool scheme_gone(const PowerFailure& failure, const std::string& guid) {
-    if (!failure.refused || guid.empty() || guid == SCHEME_CURRENT) return false;
+// `powercfg /list` as it answered with 0, asked only once the tool ran and
+// refused a change of a named scheme (only then can a missing scheme be the
+// cause); absent otherwise.
+std::optional<std::string> listing_after(const PowerFailure& failure, const std::string& guid) {
+    if (!failure.refused || guid.empty() || guid == SCHEME_CURRENT) return std::nullopt;
     const auto list = run_powercfg_answer({"/list"});
-    if (!list || list->exit_code != 0) return false;
-    const std::vector<std::string> listed = parse_guids(list->out);
+    if (!list || list->exit_code != 0) return std::nullopt;
+    return list->out;
+}
+
+// Proven gone: the listing names schemes, and not this one.
+bool scheme_gone(const std::optional<std::string>& listing, const std::string& guid) {
+    if (!listing) return false;
+    const std::vector<std::string> listed = parse_guids(*listing);
     std::string wanted = guid;
     std::ranges::transform(wanted, wanted.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return !listed.empty() && std::ranges::find(listed, wanted) == listed.end();
@@ -46,7 +55,9 @@ Undo undo_min_cores(const CoreParking& entry, std::uint32_t percent) {
     const std::string what = "minimum of " + std::to_string(percent) + " % not yet restored" + std::string(kept_note);
     if (auto failure = powercfg_failure({"-setacvalueindex", scheme, std::string(PROCESSOR_SUBGROUP_GUID),
                                          std::string(MIN_CORES_SETTING_GUID), std::to_string(percent)})) {
-        if (scheme_gone(*failure, scheme)) return {true, "scheme " + scheme + " no longer exists: " + failure->text};
+        if (scheme_gone(listing_after(*failure, scheme), scheme)) {
+            return {true, "scheme " + scheme + " no longer exists: " + failure->text};
+        }
         return undo_kept(what + failure->text);
     }
     if (auto failure = powercfg_failure({"-setactive", std::string(SCHEME_CURRENT)})) {
@@ -68,10 +79,12 @@ Undo hide_again() {
 Undo undo_power_plan(const PowerPlan& entry) {
     const auto failure = powercfg_failure({"/setactive", entry.old_guid});
     if (!failure) return undo_done();
-    if (scheme_gone(*failure, entry.old_guid)) {
+    const auto listing = listing_after(*failure, entry.old_guid);
+    if (scheme_gone(listing, entry.old_guid)) {
         return {true, "power plan: " + entry.old_guid + " no longer exists: " + failure->text};
     }
-    return undo_kept("power plan: not yet back to " + entry.old_guid + std::string(kept_note) + failure->text);
+    return undo_kept("power plan: not yet back to " + plan_title(entry.old_guid, listing) + std::string(kept_note) +
+                     failure->text);
 }
 
 // The whole entry is kept while either part is not done; both parts are

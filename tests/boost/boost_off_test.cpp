@@ -3,7 +3,13 @@
 
 #include "boost/journal_reader.hpp"
 
+#include "../support/eventually.hpp"
+#include "../support/invoke_session.hpp"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string_view>
 
 namespace norvik::boost {
 namespace {
@@ -64,7 +70,7 @@ TEST(BoostOff, KeepsTheUndosWhoseToolsAreGoneForTheNextStart) {
         fs::rename(machine.machine().system32() / tool, saved / tool);
     }
     EXPECT_EQ(machine.invoke({"boost_off", "{}", "boost_status", "{}"}).at(0),
-              "ok " + json::array({"power plan: not yet back to " + std::string(balanced_guid) + kept_not_found,
+              "ok " + json::array({"power plan: not yet back to Balanced (" + std::string(balanced_guid) + ")" + kept_not_found,
                                    "wuauserv: " + not_found, "BITS: " + not_found,
                                    "core parking: minimum of 100 % not yet restored" + kept_not_found +
                                        "; setting not yet hidden again" + kept_not_found})
@@ -274,6 +280,90 @@ TEST(BoostOff, WarnsForEveryUndoWhoseToolCannotStart) {
         EXPECT_EQ(parse_journal_text(test::read_file(machine.data_dir() / "journal.json")), parse_journal_text(kept.dump()))
             << c.case_name;
     }
+}
+
+TEST(BoostOff, NamesThePlanItCouldNotSwitchBackTo) {
+    test::TestMachine machine({"--demo", "--admin"});
+    const std::string saver = "a1841308-3541-4fab-bc81-f71556f20b4a";
+    machine.machine().update("power.json", [&](json& power) {
+        for (json& scheme : power["schemes"]) {
+            if (scheme["guid"] == saver) scheme["name"] = "Quiet desk";
+        }
+    });
+    write_journal(machine, R"([{"kind":"PowerPlan","old_guid":")" + saver + R"("}])");
+    set_faults(machine, {{"tool_faults", json::array({{{"tool", "powercfg"}, {"args", {"/setactive"}},
+                                                       {"effect", "exit"}, {"code", 1}, {"out", "busy\r\n"}}})}});
+    // The name the system lists wins over the stock one.
+    EXPECT_EQ(machine.invoke({"boost_off", "{}"}),
+              std::vector<std::string>{"ok " + json::array({"power plan: not yet back to Quiet desk (" + saver +
+                                                            "), kept for the next try: busy"})
+                                                   .dump()});
+}
+
+// The thread count of a running process.
+std::size_t threads_of(pid_t pid) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) ++count;
+    return count;
+}
+
+TEST(BoostOff, AfterAnotherInstanceRevertedEndsThisProcesssTimerAndJanitor) {
+    test::TestMachine machine({"--demo", "--admin"});
+    test::InvokeSession a(machine);
+    test::InvokeSession b(machine);
+    ASSERT_TRUE(a.ask("boost_status {}").starts_with("ok {"));
+    const std::size_t idle_threads = threads_of(a.pid());
+    ASSERT_TRUE(a.ask("boost_on {}").starts_with("ok [{"));
+    ASSERT_EQ(threads_of(a.pid()), idle_threads + 1);  // the janitor
+    EXPECT_EQ(b.ask("boost_off {}"), "ok []");
+    // No status in between: boost_off itself ends what A holds, and does not
+    // take the revert for a journal deleted under the boost.
+    EXPECT_EQ(a.ask("boost_off {}"), "ok []");
+    EXPECT_EQ(machine.machine().counter("timer_end"), 1u);
+    EXPECT_TRUE(test::eventually([&] { return threads_of(a.pid()) == idle_threads; }));
+}
+
+TEST(BoostOff, SaysSoWhenTheJournalWasDeletedUnderTheBoost) {
+    const std::string gone = "journal: the restore journal was deleted while the boost was on; nothing could be "
+                             "undone, and the boost's changes stay in force";
+    for (const bool whole_folder : {false, true}) {
+        SCOPED_TRACE(whole_folder ? "data folder deleted" : "journal deleted");
+        test::TestMachine machine({"--demo", "--admin"});
+        test::InvokeSession invoke(machine);
+        ASSERT_TRUE(invoke.ask("boost_on {}").starts_with("ok [{"));
+        const json boosted = boost_snapshot(machine);
+        fs::remove_all(whole_folder ? machine.data_dir() : machine.data_dir() / "journal.json");
+        // The boost still stands: this process holds it, and nothing undid it.
+        EXPECT_TRUE(ok_json(invoke.ask("boost_status {}"))["active"]);
+        EXPECT_EQ(invoke.ask("boost_off {}"), "ok " + json::array({gone}).dump());
+        EXPECT_FALSE(ok_json(invoke.ask("boost_status {}"))["active"]);
+        EXPECT_EQ(boost_snapshot(machine), boosted);
+        EXPECT_EQ(machine.machine().counter("timer_end"), 1u);
+        EXPECT_EQ(invoke.ask("boost_off {}"), "ok []");
+    }
+}
+
+// Another instance's boost_on during a revert waits for the revert to end,
+// then applies from the state as it was before any boost.
+TEST(BoostOff, AnotherInstancesBoostOnWaitsUntilTheRevertHasEnded) {
+    test::TestMachine machine({"--demo", "--admin"});
+    const json before = boost_snapshot(machine);
+    test::InvokeSession reverting(machine);
+    test::InvokeSession applying(machine);
+    // Still stopping when the revert comes: it waits before starting it.
+    set_service(machine, "wuauserv", {{"stop_ms", 5000}});
+    ASSERT_TRUE(reverting.ask("boost_on {}").starts_with("ok [{"));
+    ASSERT_TRUE(reverting.send("boost_off {}\n"));
+    const std::string plan_back = std::string("powercfg /setactive ") + balanced_guid;
+    // The plan is back, and the revert waits for the service to stop.
+    ASSERT_TRUE(test::eventually([&] { return std::ranges::count(tool_runs(machine), plan_back) == 1; }));
+    ASSERT_TRUE(applying.send("boost_on {}\n"));
+    EXPECT_EQ(reverting.answer(), "ok []");
+    const std::string applied = applying.answer();
+    EXPECT_TRUE(applied.starts_with("ok [{")) << applied;
+    EXPECT_EQ(journal_json(machine)[0], (json{{"kind", "PowerPlan"}, {"old_guid", balanced_guid}}));
+    EXPECT_EQ(applying.ask("boost_off {}"), "ok []");
+    EXPECT_EQ(boost_snapshot(machine), before);
 }
 
 }  // namespace

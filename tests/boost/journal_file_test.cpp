@@ -82,13 +82,13 @@ TEST(JournalFile, ReadTellsAMissingJournalFromADamagedOne) {
     const JournalRead cut = journal_read(temp.path());
     EXPECT_TRUE(cut.damaged);
     EXPECT_TRUE(cut.boost_stands());
-    EXPECT_EQ(cut.damaged_text, "[{\"kind\":\"PowerPlan\",\"old_guid\":\"g\"}");
+    EXPECT_EQ(cut.text, "[{\"kind\":\"PowerPlan\",\"old_guid\":\"g\"}");
 
     fs::remove(temp.path() / "journal.json");
     fs::create_directories(temp.path() / "journal.json");
     const JournalRead unreadable = journal_read(temp.path());
     EXPECT_TRUE(unreadable.damaged);
-    EXPECT_FALSE(unreadable.damaged_text);
+    EXPECT_FALSE(unreadable.text);
     EXPECT_NE(unreadable.read_error.find(" (os error "), std::string::npos) << unreadable.read_error;
 }
 

@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"syntax_error", R"([{"kind":"PowerPlan","old_guid":"g"})", invalid},
         ReaderCase{"trailing_comma", R"([{"kind":"PowerPlan","old_guid":"g"},])", invalid},
         ReaderCase{"comment", "[]/* x */", invalid},
+        ReaderCase{"nul_then_a_journal", std::string("[]\0", 3) + R"([{"kind":"PowerPlan","old_guid":"g"}])", invalid},
+        ReaderCase{"nul_after_the_array", std::string(R"([{"kind":"PowerPlan","old_guid":"g"}] )") + '\0', invalid},
         ReaderCase{"invalid_utf8", "[{\"kind\":\"PowerPlan\",\"old_guid\":\"\xC3\x28\"}]", invalid},
         // The object form.
         ReaderCase{"kind_last_and_extra_member", R"([{"exe":"FiveM.exe","note":1,"old":null,"kind":"Ifeo"}])", ifeo_absent},

@@ -46,7 +46,7 @@ bool journal_holds(const test::TestMachine& machine, const char* kind) {
 }
 
 TEST(PowerUndo, ATransientFailureKeepsTheEntryUntilALaterRevertSucceeds) {
-    const std::string plan = std::string("power plan: not yet back to ") + balanced_guid + kept;
+    const std::string plan = std::string("power plan: not yet back to Balanced (") + balanced_guid + ")" + kept;
     const std::string minimum = "core parking: minimum of 70 % not yet restored" + kept;
     const struct {
         const char* case_name;
@@ -235,7 +235,7 @@ TEST(ToolTimeLimit, AHungToolDoesNotHoldTheRevertOrTheLock) {
     ASSERT_TRUE(test::eventually([&] { return machine->machine().counter("tool_fault_0") >= 1; }));
     test::InvokeSession second(*machine);
     EXPECT_EQ(second.ask("boost_on {}"), "err \"Boost already active\"");  // waited for the lock, then read the kept entry
-    const std::string line = std::string("power plan: not yet back to ") + balanced_guid + kept + "powercfg " + timed_out;
+    const std::string line = std::string("power plan: not yet back to Balanced (") + balanced_guid + ")" + kept + "powercfg " + timed_out;
     EXPECT_EQ(first.answer(), "ok " + json::array({line}).dump());
 
     // The start-up hook meets the same hang and still lets the page in.

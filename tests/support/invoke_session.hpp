@@ -34,6 +34,7 @@ public:
     std::string ask(std::string_view line);
 
     void close_input();
+    pid_t pid() const { return pid_; }
     // Closes the input, waits for the program and returns its exit code (-1
     // when it did not exit normally).
     int finish();

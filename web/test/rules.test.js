@@ -146,8 +146,8 @@ test('revert warnings are joined after their lead text', () => {
   expect(revert_message(null)).toBe('');
   expect(revert_message(['a failed', 'b failed'])).toBe('Reverted with warnings: a failed; b failed');
   expect(startup_message([])).toBe('');
-  expect(startup_message(['a failed', 'b failed'])).toBe(
-    "At start-up, the last session's boost was reverted with warnings: a failed; b failed");
+  expect(startup_message(['the boost was reverted with warnings', 'b failed'])).toBe(
+    'At start-up: the boost was reverted with warnings; b failed');
 });
 
 test('the dial has 28 ticks from the track start to its end, long every seventh, the last four red', () => {

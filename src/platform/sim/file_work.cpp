@@ -205,6 +205,7 @@ Result<void> remove_file(const fs::path& path) {
 }
 
 Result<void> rename_path(const fs::path& from, const fs::path& to) {
+    if (sim_detail::refused("rename_path", from.filename().string())) return std::unexpected(os_error(win_error::access_denied));
     // renameat2(RENAME_NOREPLACE) is not in every libc; link-free check first.
     struct stat facts {};
     if (::lstat(to.c_str(), &facts) == 0) return std::unexpected(errno_error(EEXIST));

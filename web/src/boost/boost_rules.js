@@ -47,10 +47,11 @@ export function revert_message(warnings) {
   return `Reverted with warnings: ${warnings.join('; ')}`;
 }
 
-// The start-up revert's warning lines, said once per page load.
+// The start-up revert's lines, said once per page load; the core's first
+// line says what the revert did.
 export function startup_message(notices) {
   if (notices.length === 0) return '';
-  return `At start-up, the last session's boost was reverted with warnings: ${notices.join('; ')}`;
+  return `At start-up: ${notices.join('; ')}`;
 }
 
 // ---- the dial's drawing: centre (120, 120), angles clockwise from 3 o'clock
