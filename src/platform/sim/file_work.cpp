@@ -3,6 +3,7 @@
 #include "platform/platform.hpp"
 #include "platform/sim/state_file.hpp"
 #include "platform/sim/refusal_faults.hpp"
+#include "platform/sim/stale_siblings.hpp"
 #include "platform/sim/write_faults.hpp"
 
 #include <fcntl.h>
@@ -72,6 +73,7 @@ Result<void> write_flushed(const fs::path& path, std::string_view bytes, mode_t 
 // can fall between the temporary file and the rename.
 Result<void> replace_with_mode(const fs::path& target, std::string_view bytes, mode_t mode,
                                bool counted_rename = false) {
+    sim_detail::remove_stale_siblings(target);
     const fs::path temporary = unique_sibling(target);
     auto written = write_flushed(temporary, bytes, mode);
     std::optional<sim_detail::CountedWrite> rename_point;

@@ -3,6 +3,7 @@
 #include "platform/win32/process_start.hpp"
 
 #include "base/failure.hpp"
+#include "platform/tool_timeouts.hpp"
 
 #include <thread>
 
@@ -32,6 +33,7 @@ Result<std::string> drain(const Handle& pipe) {
 Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std::wstring line,
                          std::chrono::milliseconds limit) {
     using win32::Stream;
+    if (auto earlier = detail::earlier_timeout(program)) return std::unexpected(std::move(*earlier));
     // The tool and whatever it starts share a job: a process the tool left
     // behind holding our pipes open is ended with it.
     const Handle job(::CreateJobObjectW(nullptr, nullptr));
@@ -63,7 +65,11 @@ Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std
     if (job.valid()) ::TerminateJobObject(job.get(), 1);
     out_reader.join();
     err_reader.join();
-    if (!in_time) return std::unexpected(tool_timeout_error(program, limit));
+    if (!in_time) {
+        const OsError timed_out = tool_timeout_error(program, limit);
+        detail::remember_timeout(program, timed_out);
+        return std::unexpected(timed_out);
+    }
 
     DWORD code = 0;
     if (!::GetExitCodeProcess(started->process.get(), &code)) return std::unexpected(win32::last_error());
