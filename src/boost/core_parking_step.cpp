@@ -17,20 +17,21 @@ constexpr std::string_view failed_label = "Unpark CPU cores";
 // value could not be read.
 CoreParking read_min_cores(std::string& failure) {
     CoreParking state;
-    const auto setting = run_powercfg({"/query", std::string(SCHEME_CURRENT),
-                                       std::string(PROCESSOR_SUBGROUP_GUID),
-                                       std::string(MIN_CORES_SETTING_GUID)});
+    // Reads: what they print decides, whatever their exit code.
+    const auto setting = run_powercfg_answer({"/query", std::string(SCHEME_CURRENT),
+                                              std::string(PROCESSOR_SUBGROUP_GUID),
+                                              std::string(MIN_CORES_SETTING_GUID)});
     failure = setting ? "could not read the current core-parking minimum" : setting.error();
     if (setting) {
         // The block's first GUID is the scheme's.
-        state.scheme = parse_scheme_guid(*setting).value_or(std::string());
-        state.old_min_percent = parse_ac_setting_index(*setting, MIN_CORES_SETTING_GUID);
+        state.scheme = parse_scheme_guid(setting->out).value_or(std::string());
+        state.old_min_percent = parse_ac_setting_index(setting->out, MIN_CORES_SETTING_GUID);
     }
     // A subgroup's listing leaves hidden settings out.
-    const auto subgroup = run_powercfg(
+    const auto subgroup = run_powercfg_answer(
         {"/query", std::string(SCHEME_CURRENT), std::string(PROCESSOR_SUBGROUP_GUID)});
-    if (subgroup && parse_scheme_guid(*subgroup)) {
-        state.was_hidden = !names_guid(*subgroup, MIN_CORES_SETTING_GUID);
+    if (subgroup && parse_scheme_guid(subgroup->out)) {
+        state.was_hidden = !names_guid(subgroup->out, MIN_CORES_SETTING_GUID);
     }
     return state;
 }
@@ -46,7 +47,8 @@ AppliedStep apply_core_parking_step(JournalList& journal) {
     const std::string scheme = old.scheme.empty() ? std::string(SCHEME_CURRENT) : old.scheme;
 
     // The entry stays from here on, whatever follows: once a changing command
-    // has started, only the undo can tell what it did, and it is safe to repeat.
+    // has started, only the undo can tell what it did, and it is safe to
+    // repeat. A change the tool refused fails the step with the tool's text.
     JournalCutBack cut_back(journal);
     journal.entries.push_back(old);
     if (auto error = journal.write()) return step_failed(id, failed_label, *error);
@@ -55,8 +57,8 @@ AppliedStep apply_core_parking_step(JournalList& journal) {
     // Makes the setting visible, when it is known whether it was hidden (the
     // revert hides it again only then); its outcome does not matter here.
     if (old.was_hidden) {
-        (void)run_powercfg({"-attributes", std::string(PROCESSOR_SUBGROUP_GUID),
-                            std::string(MIN_CORES_SETTING_GUID), "-ATTRIB_HIDE"});
+        (void)run_powercfg_answer({"-attributes", std::string(PROCESSOR_SUBGROUP_GUID),
+                                   std::string(MIN_CORES_SETTING_GUID), "-ATTRIB_HIDE"});
     }
     const auto set = run_powercfg({"-setacvalueindex", scheme, std::string(PROCESSOR_SUBGROUP_GUID),
                                    std::string(MIN_CORES_SETTING_GUID), "100"});

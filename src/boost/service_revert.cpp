@@ -32,13 +32,13 @@ Undo restore_service(const Service& entry, const BoostWaits& waits) {
     for (int check = 0;; ++check) {
         const auto query = run_sc_answer("query", entry.name);
         if (!query) return kept(entry, query.error());
-        const auto state = parse_service_state_word(query->out);
+        const auto state = parse_service_state(query->out);
         if (!state) {
             if (query->exit_code == SC_NO_SUCH_SERVICE) return gone(entry, query->out);
             return kept(entry, "cannot read its state: " + one_line(query->out));
         }
-        if (*state == "RUNNING" || *state == "START_PENDING") return undo_done();
-        if (*state != "STOP_PENDING") return start(entry);
+        if (*state == ServiceState::running || *state == ServiceState::start_pending) return undo_done();
+        if (*state != ServiceState::stop_pending) return start(entry);
         if (check >= waits.service_settle_checks) return kept(entry, "still stopping");
         std::this_thread::sleep_for(waits.service_settle);
     }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 namespace norvik::boost {
 
@@ -99,27 +100,22 @@ std::vector<std::string> parse_guids(std::string_view output) {
     return guids;
 }
 
-std::optional<std::string> parse_service_state(std::string_view output) {
+std::optional<ServiceState> parse_service_state(std::string_view output) {
+    // In deciding order: a line naming two states is the first one's.
+    constexpr std::pair<std::string_view, ServiceState> words[] = {
+        {"RUNNING", ServiceState::running},
+        {"STOPPED", ServiceState::stopped},
+        {"START_PENDING", ServiceState::start_pending},
+        {"STOP_PENDING", ServiceState::stop_pending},
+        {"CONTINUE_PENDING", ServiceState::continue_pending},
+        {"PAUSE_PENDING", ServiceState::pause_pending},
+        {"PAUSED", ServiceState::paused},
+    };
     for (std::string_view line : trimmed_lines(output)) {
         if (!line.starts_with("STATE")) continue;
-        if (line.contains("RUNNING")) return "RUNNING";
-        if (line.contains("STOPPED")) return "STOPPED";
-        if (line.contains("START_PENDING") || line.contains("STOP_PENDING")) return "PENDING";
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> parse_service_state_word(std::string_view output) {
-    for (std::string_view line : trimmed_lines(output)) {
-        if (!line.starts_with("STATE")) continue;
-        for (std::string_view word : split_space(line)) {
-            if (word.size() > 3 && std::ranges::all_of(word, [](char c) {
-                    return (c >= 'A' && c <= 'Z') || c == '_';
-                }) && word != "STATE") {
-                return std::string(word);
-            }
+        for (const auto& [word, state] : words) {
+            if (line.contains(word)) return state;
         }
-        return std::nullopt;
     }
     return std::nullopt;
 }

@@ -18,12 +18,14 @@ std::string one_line(std::string_view output);
 // Every such token, in order (`powercfg /list` names each scheme so).
 std::vector<std::string> parse_guids(std::string_view output);
 
-// "RUNNING", "STOPPED" or "PENDING" from the first deciding STATE line of
-// `sc query` output.
-[[nodiscard]] std::optional<std::string> parse_service_state(std::string_view output);
-// The same line's state word as sc prints it: "RUNNING", "STOPPED",
-// "STOP_PENDING", "START_PENDING", ...; absent without a STATE line.
-[[nodiscard]] std::optional<std::string> parse_service_state_word(std::string_view output);
+// The states sc prints on a service's STATE line.
+enum class ServiceState { stopped, start_pending, stop_pending, running, continue_pending, pause_pending, paused };
+
+// The state of the first STATE line of `sc query` output that names one: a
+// trimmed line that begins with "STATE" (this case), holding the state's word
+// anywhere (RUNNING before STOPPED before the others). Absent without such a
+// line, as for a service that does not exist.
+[[nodiscard]] std::optional<ServiceState> parse_service_state(std::string_view output);
 
 // The AC value index of a setting in `powercfg /query` output, read from the
 // structure of the setting's block: the block starts at the line that names

@@ -4,6 +4,7 @@
 #include "boost/boost_commands.hpp"
 #include "common/json_text.hpp"
 #include "monitor/monitor_commands.hpp"
+#include "platform/platform.hpp"
 #include "setup/clean_cache.hpp"
 #include "setup/preset_commands.hpp"
 #include "setup/ramdisk_commands.hpp"
@@ -231,6 +232,7 @@ std::optional<PageAnswer> invoke_handler(const PageRequest& request) {
     if (command == nullptr) return std::nullopt;
     auto args = decode_args(*command, request);
     if (!args) return page_answer(command_failed(args.error()));
+    const platform::ToolRunScope tool_runs;  // one time limit per tool for the whole command
     return page_answer(command->run(*args, request));
 }
 

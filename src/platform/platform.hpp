@@ -206,6 +206,20 @@ OsError tool_timeout_error(std::string_view program, std::chrono::milliseconds l
 [[nodiscard]] Result<ToolRun> run_tool_within(std::string_view program, std::span<const std::string> args,
                                               std::chrono::milliseconds limit);
 
+// The tool runs of one command (a page command, the start-up hook) on the
+// thread that made the scope. Once a run of a tool has reached its time
+// limit, the scope's later runs of that tool (its name in any letter case)
+// fail at once with the same error, so that a command with a hung tool waits
+// about one limit, not one per run. A scope made inside another is part of
+// it; outside every scope each run has its own limit.
+class ToolRunScope {
+public:
+    ToolRunScope();
+    ~ToolRunScope();
+    ToolRunScope(const ToolRunScope&) = delete;
+    ToolRunScope& operator=(const ToolRunScope&) = delete;
+};
+
 // What a console tool printed, as UTF-8. Windows' tools print in the
 // console's OEM code page (GetOEMCP: 437, 850, 932, ...), decoded from it
 // there; the simulated machine's tools print UTF-8 (a byte that is not

@@ -109,11 +109,13 @@ TEST(BoostOn, ASecondBoostIsRefusedWithoutAnyToolRunAndABoostAfterOffAppliesAgai
 TEST(BoostOn, AStopStillPendingCountsAndAStopThatDidNotWorkIsTakenOutOfTheJournal) {
     test::TestMachine machine({"--demo", "--admin"});
     set_service(machine, "wuauserv", {{"stop_ms", 600000}});   // still stopping after the wait
-    set_service(machine, "BITS", {{"refuses_stop", true}});    // keeps running
+    set_service(machine, "BITS", {{"refuses_stop", true}});    // sc stop refuses, and it keeps running
     auto lines = machine.invoke({"boost_on", "{}"});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(ok_json(lines[0])[2], json::parse(step("svc_wuauserv", "Paused wuauserv", true, "")));
-    EXPECT_EQ(ok_json(lines[0])[3], json::parse(step("svc_BITS", "Pause BITS", false, admin_required)));
+    EXPECT_EQ(ok_json(lines[0])[3],
+              json::parse(step("svc_BITS", "Pause BITS", false,
+                               "[SC] ControlService FAILED 1052: The requested control is not valid for this service.")));
     const json journal = journal_json(machine);
     ASSERT_EQ(journal.size(), 4u);  // PowerPlan, Ifeo, wuauserv, CoreParking
     EXPECT_EQ(journal[2], json::parse(R"({"kind":"Service","name":"wuauserv","was_running":true})"));

@@ -39,19 +39,26 @@ TEST(ParseSchemeGuid, TakesTheFirstGuidShapedToken) {
 }
 
 TEST(ParseServiceState, DecidesOnTheFirstStateLineWithAKnownWord) {
-    const TextCase cases[] = {
+    using enum ServiceState;
+    const struct {
+        std::string text;
+        std::optional<ServiceState> expected;
+    } cases[] = {
         {"\r\nSERVICE_NAME: wuauserv\r\n        TYPE               : 20  WIN32_SHARE_PROCESS\r\n"
          "        STATE              : 4  RUNNING\r\n"
          "                                (STOPPABLE, NOT_PAUSABLE, ACCEPTS_SHUTDOWN)\r\n",
-         "RUNNING"},
-        {"        STATE              : 1  STOPPED\r\n", "STOPPED"},
-        {"STATE : 2  START_PENDING", "PENDING"},
-        {"STATE : 3  STOP_PENDING\n", "PENDING"},
-        {"STATE : 7  PAUSED\r\n", std::nullopt},
-        {"STATE : 7  PAUSED\r\nSTATE : 1  STOPPED\r\n", "STOPPED"},
+         running},
+        {"        TYPE               : 20  WIN32_SHARE_PROCESS\r\n        STATE              : 1  STOPPED\r\n",
+         stopped},
+        {"STATE : 2  START_PENDING", start_pending},
+        {"STATE : 3  STOP_PENDING\n", stop_pending},
+        {"STATE : 5  CONTINUE_PENDING\r\n", continue_pending},
+        {"STATE : 6  PAUSE_PENDING\r\n", pause_pending},
+        {"STATE : 7  PAUSED\r\nSTATE : 1  STOPPED\r\n", paused},
+        {"STATE : 9\r\nSTATE : 1  STOPPED\r\n", stopped},  // a line without a state word does not decide
         {"        state              : 4  RUNNING\r\n", std::nullopt},
         {"  TYPE : RUNNING\r\n", std::nullopt},
-        {"STATE RUNNING STOPPED", "RUNNING"},
+        {"STATE RUNNING STOPPED", running},
         {"[SC] EnumQueryServicesStatus:OpenService FAILED 1060:\r\n\r\n"
          "The specified service does not exist as an installed service.\r\n\r\n",
          std::nullopt},
@@ -112,20 +119,6 @@ TEST(ParseAcSettingIndex, ReadsTheFirstIndexLineOfTheSettingsBlockInAnyLanguage)
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_ac_setting_index(c.text, min_cores), c.expected) << c.text;
-}
-
-TEST(ParseServiceStateWord, GivesTheStateAsScPrintsIt) {
-    const struct {
-        const char* text;
-        std::optional<std::string> expected;
-    } cases[] = {
-        {"        STATE              : 3  STOP_PENDING\r\n", "STOP_PENDING"},
-        {"        STATE              : 4  RUNNING\r\n                                (STOPPABLE)\r\n", "RUNNING"},
-        {"        TYPE               : 20  WIN32_SHARE_PROCESS\r\n        STATE              : 1  STOPPED\r\n", "STOPPED"},
-        {"[SC] EnumQueryServicesStatus:OpenService FAILED 1060:\r\n", std::nullopt},
-        {"        STATE              : 9\r\n", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(parse_service_state_word(c.text), c.expected) << c.text;
 }
 
 TEST(OneLine, JoinsTheWordsOfAToolAnswer) {

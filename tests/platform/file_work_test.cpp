@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <thread>
@@ -59,6 +64,38 @@ TEST(FileWork, FailedReplaceKeepsTheTarget) {
     EXPECT_FALSE(platform::replace_file(dir.path() / "busy", "x"));  // a non-empty folder is not replaced
     EXPECT_EQ(platform::read_file(dir.path() / "busy" / "inside").value_or(""), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A replace removes the temporary siblings that writers which are gone left
+// behind (killed between write and rename), and nothing else: not the
+// sibling of a writer still running, not this process's own, not another
+// file's.
+TEST(FileWork, ReplaceRemovesOnlySiblingsOfEndedWriters) {
+    norvik::test::TempDir dir;
+    const fs::path target = dir.path() / "journal.damaged-1.json";
+    const auto live = norvik::test::spawn_program("/bin/sleep", {"600"}, {}, {-1, -1, -1});
+    ASSERT_TRUE(live) << live.error();
+    const std::string ended = "journal.damaged-1.json.2147483600.0.tmp";  // above any pid_max
+    std::vector<std::string> kept{
+        "journal.damaged-1.json." + std::to_string(::getpid()) + ".999.tmp",
+        "journal.damaged-1.json." + std::to_string(*live) + ".3.tmp",
+        "journal.damaged-1.json.12x.0.tmp",
+        "journal.damaged-1.json.bak",
+        "journal.json.2147483600.0.tmp",
+    };
+    for (const std::string& name : kept) write_text(dir.path() / name, "left");
+    write_text(dir.path() / ended, "left");
+
+    const auto replaced = platform::replace_file(target, "new");
+    ::kill(*live, SIGKILL);
+    ::waitpid(*live, nullptr, 0);
+    ASSERT_TRUE(replaced) << replaced.error().text;
+    kept.push_back("journal.damaged-1.json");
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, kept);
 }
 
 TEST(FileWork, CopyReplacesAnExistingTargetAndRenameNeverDoes) {

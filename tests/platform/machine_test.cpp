@@ -1,5 +1,6 @@
 // The machine's state files: locked, atomic, tolerant of broken content.
 #include "../support/test_machine.hpp"
+#include "../support/unreplaceable_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,11 @@ TEST(Machine, LoadGivesNullForMissingAndBrokenFiles) {
 TEST(Machine, StoreReplacesTheFileAndLeavesNoTemporaryBehind) {
     TempDir dir;
     const Machine machine(dir.path());
-    machine.store("state.json", {{"a", 1}});
-    machine.store("state.json", {{"b", "\xC3\xA9"}});
+    ASSERT_TRUE(machine.store("state.json", {{"a", 1}}));
+    ASSERT_TRUE(machine.store("state.json", {{"b", "\xC3\xA9"}}));
     EXPECT_EQ(machine.load("state.json"), (nlohmann::json{{"b", "\xC3\xA9"}}));
     // Invalid UTF-8 in a text does not stop the write.
-    machine.store("state.json", {{"c", "bad \xFF"}});
+    ASSERT_TRUE(machine.store("state.json", {{"c", "bad \xFF"}}));
     EXPECT_EQ(machine.load("state.json")["c"], "bad \xEF\xBF\xBD");
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
@@ -59,12 +60,31 @@ TEST(Machine, CountersCountEveryBumpFromConcurrentThreads) {
 TEST(Machine, UpdateMayCallTheMachineAgainInsideTheLock) {
     TempDir dir;
     const Machine machine(dir.path());
-    const std::uint64_t seen = machine.update("state.json", [&](nlohmann::json& state) {
+    const auto seen = machine.update("state.json", [&](nlohmann::json& state) {
         state = {{"runs", machine.bump_counter("nested")}};
         return machine.counter("nested");
     });
     EXPECT_EQ(seen, 1u);
     EXPECT_EQ(machine.load("state.json")["runs"], 1);
+}
+
+// A tool whose state cannot be written must not report its change as made;
+// one that changes nothing (a query) writes nothing and works on.
+TEST(Machine, AnUpdateThatCannotStoreFailsAndOneThatChangesNothingStoresNothing) {
+    TempDir dir;
+    const Machine machine(dir.path());
+    ASSERT_TRUE(machine.store("state.json", {{"a", 1}}));
+    const norvik::test::UnreplaceableFile fixed(dir.path() / "state.json");
+    if (!fixed.is_set()) GTEST_SKIP() << "no immutable flag on this file system";
+    const auto changed = machine.update("state.json", [](nlohmann::json& state) {
+        state["a"] = 2;
+        return 7;
+    });
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error().code, norvik::platform::win_error::access_denied) << changed.error().text;
+    EXPECT_FALSE(machine.store("state.json", {{"a", 3}}));
+    EXPECT_EQ(machine.load("state.json"), (nlohmann::json{{"a", 1}}));
+    EXPECT_EQ(machine.update("state.json", [](const nlohmann::json& state) { return state["a"].get<int>(); }), 1);
 }
 
 TEST(Machine, ToolRunsAreLoggedOneJsonLineEach) {

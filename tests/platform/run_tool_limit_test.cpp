@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -70,6 +71,38 @@ TEST(RunToolLimit, TheMachineCanShortenTheLimitOfEveryRun) {
     EXPECT_EQ(run.error().text, "slow did not finish within 200 ms and was ended");
     EXPECT_EQ(platform::tool_timeout_error("powercfg", platform::default_tool_time_limit).text,
               "powercfg did not finish within 60 s and was ended");
+}
+
+// Within one scope (one command) a tool that has reached its limit is not
+// started again: its later runs fail at once with the same error. Other tools
+// run, an inner scope is part of the outer one, and after the scope the tool
+// is tried again.
+TEST(RunToolLimit, AScopeRunsAToolThatTimedOutNoMore) {
+    TestMachine machine({});
+    const fs::path starts = machine.root() / "starts";
+    machine.install_script("slow", "echo x >> '" + starts.string() + "'\nsleep 600\n");
+    machine.install_script("quick", "echo done\n");
+    machine.winsim({"set", "faults", R"({"tool_time_limit_ms":1000})"});
+    const std::string timed_out = "slow did not finish within 1 s and was ended";
+    const auto started = [&] { return std::ranges::count(norvik::test::read_file(starts), '\n'); };
+    {
+        const platform::ToolRunScope command;
+        ASSERT_EQ(platform::run_tool("slow", {}).error().text, timed_out);
+        {
+            const platform::ToolRunScope inner;
+            const auto again = platform::run_tool("SLOW", std::vector<std::string>{"other", "args"});
+            ASSERT_FALSE(again);
+            EXPECT_EQ(again.error().code, platform::win_error::timeout);
+            EXPECT_EQ(again.error().text, timed_out);
+        }
+        EXPECT_EQ(platform::run_tool("slow", {}).error().text, timed_out);
+        EXPECT_EQ(started(), 1);
+        const auto quick = platform::run_tool("quick", {});
+        ASSERT_TRUE(quick) << quick.error().text;
+        EXPECT_EQ(quick->out, "done\n");
+    }
+    EXPECT_EQ(platform::run_tool("slow", {}).error().text, timed_out);
+    EXPECT_EQ(started(), 2);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ int attach(const sim::Machine& machine, const ImdiskOptions& options, char lette
     }
 
     const fs::path root = machine.drive(letter);
-    const int result = machine.update(ramdisks_file, [&](json& value) {
+    const auto result = machine.update(ramdisks_file, [&](json& value) {
         value = disks_of(std::move(value));
         std::error_code ec;
         if (fs::exists(fs::symlink_status(root, ec)))
@@ -112,7 +112,8 @@ int attach(const sim::Machine& machine, const ImdiskOptions& options, char lette
         out("Created device " + std::to_string(device) + ": " + letter + ": -> Image in memory");
         return 0;
     });
-    if (result != 0) return result;
+    if (!result) return state_write_failed("imdisk", ramdisks_file, result.error());
+    if (*result != 0) return *result;
     if (options.format) print_formatting(letter, *options.size_bytes, filesystem);
     out("Notifying applications...");
     out("Done.");
@@ -121,7 +122,7 @@ int attach(const sim::Machine& machine, const ImdiskOptions& options, char lette
 
 int detach(const sim::Machine& machine, ImdiskAction action, char letter) {
     const fs::path root = machine.drive(letter);
-    const bool found = machine.update(ramdisks_file, [&](json& value) {
+    const auto found = machine.update(ramdisks_file, [&](json& value) {
         value = disks_of(std::move(value));
         const std::string key(1, letter);
         if (!value.contains(key)) return false;
@@ -130,7 +131,8 @@ int detach(const sim::Machine& machine, ImdiskAction action, char letter) {
         (void)platform::remove_tree(root, /*keep_folder=*/false);
         return true;
     });
-    if (!found) return fail(exit_no_device, "No such device.");
+    if (!found) return state_write_failed("imdisk", ramdisks_file, found.error());
+    if (!*found) return fail(exit_no_device, "No such device.");
     out(action == ImdiskAction::force_detach ? "Forcing dismount..." : "Dismounting filesystem...");
     out("Removing device...");
     out("Removing mountpoint...");

@@ -69,10 +69,11 @@ std::expected<void, std::string> make_junction(const sim::Machine& machine, cons
     if (error == 0) return {};
     RemoveDirectoryW(link_path.c_str());
     if (error != not_supported) return std::unexpected(message(error));
-    machine.update("junctions.json", [&](nlohmann::json& junctions) {
+    const auto stored = machine.update("junctions.json", [&](nlohmann::json& junctions) {
         if (!junctions.is_object()) junctions = nlohmann::json::object();
         junctions[link] = target;
     });
+    if (!stored) return std::unexpected(stored.error().text);
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "platform/sim/registry_store.hpp"
 
 #include <array>
+#include <utility>
 
 namespace norvik::winsim {
 
@@ -101,9 +102,11 @@ std::string link_tools(const sim::Machine& machine, bool with_imdisk) {
 
 // The registry, processes, counters and tool log of a new machine, empty.
 std::string store_empty_state(const sim::Machine& machine, const fs::path& root) {
-    machine.store("registry.json", sim::empty_registry());
-    machine.store(processes_file, empty_processes());
-    machine.store("counters.json", json::object());
+    for (const auto& [file, value] : {std::pair<const char*, json>{"registry.json", sim::empty_registry()},
+                                      {processes_file, empty_processes()},
+                                      {"counters.json", json::object()}}) {
+        if (auto stored = machine.store(file, value); !stored) return std::string("cannot write ") + file + ": " + stored.error().text;
+    }
     return write_whole_file(root / "tools.log", "");
 }
 
@@ -129,7 +132,9 @@ std::string make_machine(const fs::path& root, const InitOptions& options) {
     fs::create_directories(root / "drives", ec);
     if (ec) return "cannot create " + (root / "drives").string() + ": " + ec.message();
     const sim::Machine machine(root);
-    machine.store("machine.json", host_machine_settings(options.admin));
+    if (auto stored = machine.store("machine.json", host_machine_settings(options.admin)); !stored) {
+        return "cannot write machine.json: " + stored.error().text;
+    }
     if (std::string error = store_empty_state(machine, root); !error.empty()) return error;
     if (std::string error = install_host_tools(options.imdisk); !error.empty()) return error;
     if (std::string error = seed_machine(machine, options); !error.empty()) return error;
@@ -144,7 +149,9 @@ std::string make_machine(const fs::path& root, const InitOptions& options) {
 std::string make_machine(const fs::path& root, const InitOptions& options) {
     if (std::string error = make_folders(root); !error.empty()) return error;
     const sim::Machine machine(root);
-    machine.store("machine.json", machine_settings(root, options.admin));
+    if (auto stored = machine.store("machine.json", machine_settings(root, options.admin)); !stored) {
+        return "cannot write machine.json: " + stored.error().text;
+    }
     if (std::string error = store_empty_state(machine, root); !error.empty()) return error;
     if (std::string error = link_tools(machine, options.imdisk); !error.empty()) return error;
     return seed_machine(machine, options);

@@ -56,7 +56,7 @@ int start(const sim::Machine& machine, const Args& args) {
             return usage();
         }
     }
-    const std::uint64_t pid = machine.update(processes_file, [&](json& state) {
+    const auto pid = machine.update(processes_file, [&](json& state) {
         normalize(state);
         const std::uint64_t next = state["next_pid"].get<std::uint64_t>();
         state["next_pid"] = next + 4;
@@ -64,7 +64,8 @@ int start(const sim::Machine& machine, const Args& args) {
             {{"image", process.image}, {"pid", next}, {"fps", process.fps}, {"memory_kb", process.memory_kb}});
         return next;
     });
-    std::printf("%llu\n", static_cast<unsigned long long>(pid));
+    if (!pid) return state_write_failed("winsim", processes_file, pid.error());
+    std::printf("%llu\n", static_cast<unsigned long long>(*pid));
     return 0;
 }
 
@@ -72,7 +73,7 @@ int start(const sim::Machine& machine, const Args& args) {
 int stop(const sim::Machine& machine, const Args& args) {
     if (args.size() != 1) return usage();
     const std::string& image = args[0];
-    const std::size_t stopped = machine.update(processes_file, [&](json& state) {
+    const auto stopped = machine.update(processes_file, [&](json& state) {
         normalize(state);
         json kept = json::array();
         std::size_t removed = 0;
@@ -88,7 +89,8 @@ int stop(const sim::Machine& machine, const Args& args) {
         state["processes"] = std::move(kept);
         return removed;
     });
-    if (stopped == 0) return fail("no process " + image + " is running");
+    if (!stopped) return state_write_failed("winsim", processes_file, stopped.error());
+    if (*stopped == 0) return fail("no process " + image + " is running");
     return 0;
 }
 

@@ -163,11 +163,12 @@ int set(const sim::Machine& machine, const Args& args) {
         data = encode(*type, values);
     }
     if (!data) return usage();
-    machine.update("registry.json", [&](json& registry) {
+    const auto stored = machine.update("registry.json", [&](json& registry) {
         registry = sim::normalized_registry(std::move(registry));
         json& node = sim::create_key(registry[key->hive], key->path);
         sim::set_value(node, args[1], *type, *data);
     });
+    if (!stored) return state_write_failed("winsim", "registry.json", stored.error());
     return 0;
 }
 
@@ -192,7 +193,7 @@ int remove(const sim::Machine& machine, const Args& args) {
     if (args.empty() || args.size() > 2) return usage();
     const auto key = parse_key(args[0]);
     if (!key || (args.size() == 1 && key->path.empty())) return usage();
-    const bool removed = machine.update("registry.json", [&](json& registry) {
+    const auto removed = machine.update("registry.json", [&](json& registry) {
         registry = sim::normalized_registry(std::move(registry));
         json& hive = registry[key->hive];
         if (args.size() == 2) {
@@ -214,7 +215,8 @@ int remove(const sim::Machine& machine, const Args& args) {
         }
         return true;
     });
-    if (!removed) return fail("nothing to delete at " + args[0] + (args.size() == 2 ? " " + args[1] : ""));
+    if (!removed) return state_write_failed("winsim", "registry.json", removed.error());
+    if (!*removed) return fail("nothing to delete at " + args[0] + (args.size() == 2 ? " " + args[1] : ""));
     return 0;
 }
 

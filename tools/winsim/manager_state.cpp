@@ -75,7 +75,7 @@ int set_command(const sim::Machine& machine, const Args& args) {
     if (!valid_path(path)) return usage();
     const json value = json::parse(args[1], nullptr, false);
     if (value.is_discarded()) return fail("not JSON: " + args[1]);
-    machine.update("machine.json", [&](json& settings) {
+    const auto stored = machine.update("machine.json", [&](json& settings) {
         json* node = &settings;
         for (const std::string& piece : path) {
             if (!node->is_object()) *node = json::object();
@@ -83,6 +83,7 @@ int set_command(const sim::Machine& machine, const Args& args) {
         }
         *node = value;
     });
+    if (!stored) return state_write_failed("winsim", "machine.json", stored.error());
     return 0;
 }
 
@@ -90,7 +91,7 @@ int unset_command(const sim::Machine& machine, const Args& args) {
     if (args.size() != 1) return usage();
     const std::vector<std::string> path = member_path(args[0]);
     if (!valid_path(path)) return usage();
-    const bool removed = machine.update("machine.json", [&](json& settings) {
+    const auto removed = machine.update("machine.json", [&](json& settings) {
         json* node = &settings;
         for (std::size_t i = 0; i + 1 < path.size(); ++i) {
             if (!node->is_object() || !node->contains(path[i])) return false;
@@ -98,7 +99,8 @@ int unset_command(const sim::Machine& machine, const Args& args) {
         }
         return node->is_object() && node->erase(path.back()) > 0;
     });
-    if (!removed) return fail("machine.json has no " + args[0]);
+    if (!removed) return state_write_failed("winsim", "machine.json", removed.error());
+    if (!*removed) return fail("machine.json has no " + args[0]);
     return 0;
 }
 

@@ -208,7 +208,7 @@ Outcome run(json& config, const Args& args) {
 }  // namespace
 
 int powercfg_main(const sim::Machine& machine, const Args& args) {
-    Outcome outcome;
+    platform::Result<Outcome> outcome;
     try {
         outcome = machine.update(power::file, [&](json& config) {
             if (!config.is_object()) config = power::stock_config();
@@ -218,8 +218,9 @@ int powercfg_main(const sim::Machine& machine, const Args& args) {
         std::fprintf(stderr, "powercfg: unusable %s: %s\n", power::file, error.what());
         return 1;
     }
-    std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
-    return outcome.exit_code;
+    if (!outcome) return state_write_failed("powercfg", power::file, outcome.error());
+    std::fwrite(outcome->out.data(), 1, outcome->out.size(), stdout);
+    return outcome->exit_code;
 }
 
 }  // namespace norvik::winsim

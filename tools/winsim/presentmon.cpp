@@ -35,7 +35,7 @@ constexpr const char* session_file = "presentmon_session.json";
 // Records this process as the machine's PresentMon session. An existing
 // session is stopped when `stop_existing` is set; otherwise it is kept and
 // false is returned.
-bool take_session(const sim::Machine& machine, bool stop_existing) {
+platform::Result<bool> take_session(const sim::Machine& machine, bool stop_existing) {
     const std::int64_t self = current_process_id();
     return machine.update(session_file, [&](json& session) {
         if (session.is_object() && session.contains("pid") && session["pid"].is_number_integer()) {
@@ -50,9 +50,10 @@ bool take_session(const sim::Machine& machine, bool stop_existing) {
     });
 }
 
+// At the end of a capture; a session left behind is stopped by the next one.
 void release_session(const sim::Machine& machine) {
     const std::int64_t self = current_process_id();
-    machine.update(session_file, [&](json& session) {
+    (void)machine.update(session_file, [&](json& session) {
         if (session.is_object() && session.value("pid", json()) == self) session = json::object();
     });
 }
@@ -153,7 +154,9 @@ int presentmon_main(const sim::Machine& machine, const Args& args) {
     }
     const std::optional<SimProcess> running_at_start =
         find_process(load_processes(machine), std::nullopt, options->process_name);
-    if (!take_session(machine, options->stop_existing_session)) {
+    const auto taken = take_session(machine, options->stop_existing_session);
+    if (!taken) return state_write_failed("PresentMon", session_file, taken.error());
+    if (!*taken) {
         std::fputs("error: a trace session named \"PresentMon\" is already running. Use "
                    "-stop_existing_session to stop it.\n",
                    stderr);

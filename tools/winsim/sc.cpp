@@ -129,7 +129,7 @@ int sc_main(const sim::Machine& machine, const Args& args) {
         return 1;
     }
     const bool admin = machine.is_admin();  // before the lock of the update below
-    Outcome outcome;
+    platform::Result<Outcome> outcome;
     try {
         outcome = machine.update(services::file, [&](json& config) {
             return run(config, action, args[1], admin);
@@ -138,8 +138,9 @@ int sc_main(const sim::Machine& machine, const Args& args) {
         std::fprintf(stderr, "sc: unusable %s: %s\n", services::file, error.what());
         return 1;
     }
-    std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
-    return outcome.exit_code;
+    if (!outcome) return state_write_failed("sc", services::file, outcome.error());
+    std::fwrite(outcome->out.data(), 1, outcome->out.size(), stdout);
+    return outcome->exit_code;
 }
 
 }  // namespace norvik::winsim

@@ -21,6 +21,10 @@ int cmd_main(const sim::Machine& machine, std::string_view command_line);
 int imdisk_main(const sim::Machine& machine, const Args& args);
 int presentmon_main(const sim::Machine& machine, const Args& args);
 
+// A tool whose state file could not be written has not done its work: says
+// so on standard error and gives the exit code 1.
+int state_write_failed(std::string_view tool, std::string_view file, const platform::OsError& error);
+
 // `winsim ...`: init, proc, reg, state and the other management commands.
 int manager_main(const Args& args);
 

@@ -3,6 +3,7 @@
 #include "platform/platform.hpp"
 #include "platform/sim/state_file.hpp"
 #include "platform/sim/refusal_faults.hpp"
+#include "platform/sim/stale_siblings.hpp"
 #include "platform/sim/write_faults.hpp"
 
 #include <fcntl.h>
@@ -67,6 +68,7 @@ Result<void> write_flushed(const fs::path& path, std::string_view bytes, mode_t 
 Result<void> replace_with_mode(const fs::path& target, std::string_view bytes, mode_t mode,
                                bool counted_rename = false) {
     if (sim_detail::disk_full_for(target.filename().string())) return std::unexpected(errno_error(ENOSPC));
+    sim_detail::remove_stale_siblings(target);
     const fs::path temporary = unique_sibling(target);
     auto written = write_flushed(temporary, bytes, mode);
     std::optional<sim_detail::CountedWrite> rename_point;

@@ -58,9 +58,9 @@ nlohmann::json Machine::load(std::string_view file) const {
     return load_unlocked(file);
 }
 
-void Machine::store(std::string_view file, const nlohmann::json& value) const {
+platform::Result<void> Machine::store(std::string_view file, const nlohmann::json& value) const {
     MachineLock lock(*this);
-    store_unlocked(file, value);
+    return store_unlocked(file, value);
 }
 
 nlohmann::json Machine::load_unlocked(std::string_view file) const {
@@ -71,12 +71,8 @@ nlohmann::json Machine::load_unlocked(std::string_view file) const {
     return value;
 }
 
-void Machine::store_unlocked(std::string_view file, const nlohmann::json& value) const {
-    const fs::path target = root_ / file;
-    if (auto stored = platform::sim_detail::replace_state_file(target, dump_pretty(value)); !stored) {
-        std::fprintf(stderr, "simulated machine: cannot write %s: %s\n", platform::path_text(target).c_str(),
-                     stored.error().text.c_str());
-    }
+platform::Result<void> Machine::store_unlocked(std::string_view file, const nlohmann::json& value) const {
+    return platform::sim_detail::replace_state_file(root_ / file, dump_pretty(value));
 }
 
 bool Machine::is_admin() const {
@@ -102,13 +98,20 @@ std::uint64_t count_of(const nlohmann::json& counters, std::string_view name) {
 
 }  // namespace
 
+// The counters are the machine's bookkeeping for tests, not its state: a
+// count that cannot be stored is said, and the run goes on.
 std::uint64_t Machine::bump_counter(std::string_view name) const {
-    return update("counters.json", [&](nlohmann::json& counters) {
+    std::uint64_t next = 0;
+    const auto stored = update("counters.json", [&](nlohmann::json& counters) {
         if (!counters.is_object()) counters = nlohmann::json::object();
-        const std::uint64_t next = count_of(counters, name) + 1;
+        next = count_of(counters, name) + 1;
         counters[std::string(name)] = next;
-        return next;
     });
+    if (!stored) {
+        std::fprintf(stderr, "simulated machine: cannot count %s: %s\n", std::string(name).c_str(),
+                     stored.error().text.c_str());
+    }
+    return next;
 }
 
 std::uint64_t Machine::counter(std::string_view name) const {

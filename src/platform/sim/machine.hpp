@@ -62,22 +62,30 @@ public:
     std::filesystem::path drive(char letter) const;
     std::filesystem::path system32() const;
 
-    // Locked whole-file access. load gives null for a missing or broken file.
+    // Locked whole-file access. load gives null for a missing or broken file;
+    // store fails with the system's error when the file cannot be replaced.
     nlohmann::json load(std::string_view file) const;
-    void store(std::string_view file, const nlohmann::json& value) const;
+    platform::Result<void> store(std::string_view file, const nlohmann::json& value) const;
 
-    // Lock, load, change, store (when change returns normally). Returns what
-    // change returns.
+    // Lock, load, change, and store when change returned normally and changed
+    // the value. Returns what change returns, or the store's failure: a tool
+    // whose state cannot be written has not done its work.
     template <class Change>
-    decltype(auto) update(std::string_view file, Change&& change) const {
+    auto update(std::string_view file, Change&& change) const
+        -> platform::Result<std::invoke_result_t<Change&, nlohmann::json&>> {
         MachineLock lock(*this);
         nlohmann::json value = load_unlocked(file);
-        if constexpr (std::is_void_v<decltype(change(value))>) {
+        const nlohmann::json loaded = value;
+        const auto store_changed = [&]() -> platform::Result<void> {
+            if (value == loaded) return {};
+            return store_unlocked(file, value);
+        };
+        if constexpr (std::is_void_v<std::invoke_result_t<Change&, nlohmann::json&>>) {
             change(value);
-            store_unlocked(file, value);
+            return store_changed();
         } else {
             auto result = change(value);
-            store_unlocked(file, value);
+            if (auto stored = store_changed(); !stored) return std::unexpected(stored.error());
             return result;
         }
     }
@@ -97,7 +105,7 @@ public:
 private:
     // The file access of load and store, for use inside one MachineLock.
     nlohmann::json load_unlocked(std::string_view file) const;
-    void store_unlocked(std::string_view file, const nlohmann::json& value) const;
+    platform::Result<void> store_unlocked(std::string_view file, const nlohmann::json& value) const;
 
     std::filesystem::path root_;
 };

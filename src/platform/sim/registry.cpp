@@ -94,7 +94,7 @@ Result<RegKey> create_path(const sim::Machine& machine, const std::string& hive,
         }
         sim::create_key(registry[hive], path);
         sim_detail::CountedWrite write;
-        machine.store(registry_file, registry);
+        NORVIK_TRY(machine.store(registry_file, registry));
     } else if (denied(machine, hive, access)) {
         return std::unexpected(os_error(win_error::access_denied));
     }
@@ -117,7 +117,7 @@ Result<void> change_key(const RegKey& key, Change&& change) {
     Result<void> result = change(*node);
     if (result) {
         sim_detail::CountedWrite write;
-        impl.machine.store(registry_file, registry);
+        NORVIK_TRY(impl.machine.store(registry_file, registry));
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include "base/failure.hpp"
 #include "platform/sim/machine.hpp"
 #include "platform/sim/spawn.hpp"
+#include "platform/tool_timeouts.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -145,6 +146,7 @@ bool read_both(int out_fd, int err_fd, std::string& out, std::string& err,
 
 Result<ToolRun> run_limited(std::string_view program, std::span<const std::string> args,
                             std::optional<std::chrono::milliseconds> own_limit) {
+    if (auto earlier = detail::earlier_timeout(program)) return std::unexpected(std::move(*earlier));
     RunFaults fault = count_tool_run();
     if (own_limit) fault.limit = *own_limit;
     if (fault.before) die_now();
@@ -162,7 +164,9 @@ Result<ToolRun> run_limited(std::string_view program, std::span<const std::strin
         // The tool and whatever it started; its group is its own.
         ::kill(-spawned->pid, SIGKILL);
         (void)sim_detail::wait_exit_code(spawned->pid);
-        return std::unexpected(tool_timeout_error(program, fault.limit));
+        const OsError timed_out = tool_timeout_error(program, fault.limit);
+        detail::remember_timeout(program, timed_out);
+        return std::unexpected(timed_out);
     }
     run.exit_code = *exit_code;
 

@@ -3,6 +3,7 @@
 #include "platform/win32/process_start.hpp"
 
 #include "base/failure.hpp"
+#include "platform/tool_timeouts.hpp"
 
 #include <algorithm>
 #include <future>
@@ -55,6 +56,7 @@ constexpr std::chrono::milliseconds last_bytes_time{1000};
 Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std::wstring line,
                          std::chrono::milliseconds limit) {
     using win32::Stream;
+    if (auto earlier = detail::earlier_timeout(program)) return std::unexpected(std::move(*earlier));
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + limit;
     // The tool and whatever it starts share a job that ends them all when
@@ -81,12 +83,17 @@ Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std
     }
     // Once the tool has ended, nothing it started may keep the pipes open.
     if (started->in_job) ::TerminateJobObject(job.get(), 1);
-    if (!in_time) return std::unexpected(tool_timeout_error(program, limit));
+    const auto timed_out = [&] {
+        const OsError error = tool_timeout_error(program, limit);
+        detail::remember_timeout(program, error);
+        return std::unexpected(error);
+    };
+    if (!in_time) return timed_out();
     // A pipe still open past the limit is held by a process outside the job.
     const Clock::time_point last_read = std::max(deadline, Clock::now() + last_bytes_time);
     if (out->wait_until(last_read) != std::future_status::ready ||
         err->wait_until(last_read) != std::future_status::ready) {
-        return std::unexpected(tool_timeout_error(program, limit));
+        return timed_out();
     }
 
     DWORD code = 0;
