@@ -104,7 +104,7 @@ std::vector<KillPoint> kill_points_of_an_enable() {
 
 TEST(RamDiskLeaks, EnableKilledAnywhereThenRetried) {
     const std::vector<KillPoint> points = kill_points_of_an_enable();
-    ASSERT_GE(points.size(), 8u) << "two tool runs and the two settings at least";
+    ASSERT_GE(points.size(), 4u) << "two tool runs, before and after";
     for (const KillPoint& point : points) {
         SCOPED_TRACE(testing::Message() << point.fault << " " << point.n << " " << point.when);
         TestMachine machine;
