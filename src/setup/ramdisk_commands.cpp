@@ -1,11 +1,12 @@
 // ramdisk_status, ramdisk_enable, ramdisk_disable and the start-up step that
 // re-creates a RAM disk that went away (it does not survive a reboot). Each
-// holds the setup lock, so two of them never attach two disks.
+// holds the setup lock, so two of them never attach two disks. The store
+// names every disk the program attached: its letter is stored before the
+// attach, and a failed enable detaches what it attached.
 #include "setup/ramdisk_commands.hpp"
 
 #include "common/game_paths.hpp"
 #include "base/failure.hpp"
-#include "common/process_runner.hpp"
 #include "common/session_store.hpp"
 #include "platform/platform.hpp"
 #include "setup/file_text.hpp"
