@@ -85,10 +85,6 @@ std::expected<void, std::string> create_ram_disk(std::string_view letter, std::u
 
 std::expected<void, std::string> detach_ram_disk(std::string_view letter) {
     if (!drive_present(letter)) return {};
-    // A volume labelled otherwise took the letter (the user's own disk, say).
-    if (const auto label = platform::volume_label(letter.size() == 1 ? letter.front() : '\0');
-        label && *label != ramdisk_label)
-        return {};
     const auto detached = run_hidden("imdisk", {"-D", "-m", std::string(letter) + ":"});
     if (detached || !drive_present(letter)) return {};
     // ImDisk holds no disk there: what has the letter is another volume.

@@ -47,9 +47,8 @@ bool is_program_disk(std::string_view letter);
 // which no disk of this call stays attached when it can be detached.
 [[nodiscard]] std::expected<void, std::string> create_ram_disk(std::string_view letter, std::uint64_t size_mb);
 // Force-detaches the RAM disk at the letter (`imdisk -D -m L:`). No drive
-// there, a volume with another label, or a drive that is no ImDisk disk
-// ("No such device") is nothing to detach; any other failure with the drive
-// still there is an error text.
+// there, or a drive that is no ImDisk disk ("No such device"), is nothing
+// to detach; any other failure with the drive still there is an error text.
 [[nodiscard]] std::expected<void, std::string> detach_ram_disk(std::string_view letter);
 
 }  // namespace norvik::setup
