@@ -1,25 +1,36 @@
 #include "common/session_store.hpp"
 
 #include "common/data_dir.hpp"
+#include "common/kept_copy.hpp"
 #include "common/stored_file.hpp"
 #include "platform/platform.hpp"
 
 #include <filesystem>
+#include <optional>
 
 namespace norvik {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The file's members. A missing file or one that is not an object reads as
-// empty; a file that cannot be read at all fails, so that nothing replaces it.
-std::expected<SessionMap, std::string> read_members(const fs::path& file) {
+// The file as found: its members, and the bytes of a file that is there but
+// is not one JSON object (read as no members).
+struct StoreRead {
+    SessionMap members;
+    std::optional<std::string> damaged;
+};
+
+// A missing file reads as empty; a file that cannot be read at all fails, so
+// that nothing replaces it.
+std::expected<StoreRead, std::string> read_store(const fs::path& file) {
     auto bytes = platform::read_file(file);
     if (!bytes) {
-        if (is_missing(bytes.error())) return SessionMap{};
+        if (is_missing(bytes.error())) return StoreRead{};
         return std::unexpected("cannot read " + platform::path_text(file) + ": " + bytes.error().text);
     }
-    return parse_session_text(*bytes).value_or(SessionMap{});
+    if (auto members = parse_session_text(*bytes)) return StoreRead{std::move(*members), std::nullopt};
+    if (bytes->empty()) return StoreRead{};
+    return StoreRead{{}, std::move(*bytes)};
 }
 
 std::string store_failure(std::string_view key, const std::string& why) {
@@ -33,7 +44,8 @@ SessionMap session_load() {
     // A reader waits for a writer, so that it never opens a file that is
     // being replaced; without the lock it still reads a whole file.
     const auto lock = platform::FileLock::acquire(dir / "session.lock");
-    return read_members(dir / "session.json").value_or(SessionMap{});
+    auto read = read_store(dir / "session.json");
+    return read ? std::move(read->members) : SessionMap{};
 }
 
 std::optional<std::string> session_get(std::string_view key) {
@@ -48,10 +60,16 @@ std::expected<void, std::string> session_set(std::string_view key, std::string_v
     const auto lock = platform::FileLock::acquire(dir / "session.lock");
     if (!lock) return std::unexpected(store_failure(key, "cannot lock the settings: " + lock.error().text));
     const fs::path file = dir / "session.json";
-    auto map = read_members(file);
-    if (!map) return std::unexpected(store_failure(key, map.error()));
-    map->insert_or_assign(std::string(key), session_string_value(value));
-    if (auto written = platform::replace_file(file, session_text(*map)); !written) {
+    auto read = read_store(file);
+    if (!read) return std::unexpected(store_failure(key, read.error()));
+    // A damaged store's bytes outlive its rewrite.
+    if (read->damaged) {
+        if (auto kept = keep_copy(dir, "session.damaged", *read->damaged); !kept)
+            return std::unexpected(store_failure(key, kept.error()));
+    }
+    SessionMap& map = read->members;
+    map.insert_or_assign(std::string(key), session_string_value(value));
+    if (auto written = platform::replace_file(file, session_text(map)); !written) {
         return std::unexpected(store_failure(key, "cannot write " + platform::path_text(file) + ": " +
                                                       written.error().text));
     }

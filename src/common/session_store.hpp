@@ -17,8 +17,10 @@ namespace norvik {
 SessionMap session_load();
 // The value when it is a JSON string; absent otherwise.
 [[nodiscard]] std::optional<std::string> session_get(std::string_view key);
-// Stores a value under a key, keeping every other member as it is. Fails,
-// and changes nothing, when the store cannot be locked, read or written.
+// Stores a value under a key, keeping every other member as it is. A file
+// that is not one JSON object is first copied to session.damaged-N.json and
+// then replaced by the one member. Fails, and changes nothing, when the store
+// cannot be locked, read, kept or written.
 [[nodiscard]] std::expected<void, std::string> session_set(std::string_view key, std::string_view value);
 
 }  // namespace norvik

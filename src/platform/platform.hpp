@@ -194,6 +194,11 @@ struct ToolRun {
 // (GetSystemDirectoryW) and nothing is searched: not the program's folder,
 // the current folder or Path.
 [[nodiscard]] Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args);
+// The file run_tool starts for a program: on Windows, for a bare name, the
+// file of that name (".exe" added) in the system folder, whether or not it
+// is there; on the simulated machine the program its Path search finds, and
+// file_not_found when there is none.
+[[nodiscard]] Result<std::filesystem::path> tool_path(std::string_view program);
 
 // The overall time limit of a run_tool or run_tool_raw run. A tool still
 // running at the limit is ended (with what it started, where the system
@@ -297,6 +302,10 @@ void timer_end_period(std::uint32_t ms);
 bool is_link(const std::filesystem::path& path);
 // The root folder of a drive letter ("R:\" on Windows).
 std::filesystem::path drive_root(char letter);
+// The volume label of the drive at a letter (GetVolumeInformationW on its
+// root); fails when no volume is mounted there. The simulated machine gives
+// an attached RAM disk's label, and "" for its other drives.
+[[nodiscard]] Result<std::string> volume_label(char letter);
 // The absolute path with every link and junction on the way followed
 // (GetFinalPathNameByHandleW); fails when the path leads nowhere.
 [[nodiscard]] Result<std::filesystem::path> resolved_path(const std::filesystem::path& path);

@@ -14,9 +14,8 @@ namespace norvik::setup {
 // registry runs first; /v:off: `!` is literal even when the registry turns
 // delayed expansion on). Inside double quotes cmd takes & | < > ( ) ^ and
 // blanks literally, but nothing can stand for a quote there and %NAME% is
-// still replaced: a path holding a double quote, a control character, or a
-// %NAME% that cmd would replace (a set variable or one of cmd's own, also
-// in the forms %NAME:~1,2% and %NAME:a=b%) is refused with an error text.
+// still replaced, for names of its own too: a path holding a double quote,
+// a control character or a % is refused with an error text.
 [[nodiscard]] std::expected<std::string, std::string> junction_command_line(const std::filesystem::path& link,
                                                               const std::filesystem::path& target);
 

@@ -31,8 +31,8 @@ std::uint64_t ram_disk_size_mb() {
 }
 
 bool imdisk_installed() {
-    const std::string root = platform::env_var("SystemRoot").value_or("C:\\Windows");
-    return is_file_entry(platform::to_path(root) / "System32" / "imdisk.exe");
+    const auto tool = platform::tool_path("imdisk");
+    return tool && is_file_entry(*tool);
 }
 
 std::optional<char> free_drive_letter() {
@@ -60,6 +60,14 @@ fs::path ram_disk_cache_folder(std::string_view letter) {
 
 fs::path server_cache_path(const fs::path& app_dir) { return app_dir / "data" / "server-cache"; }
 
+bool drive_present(std::string_view letter) { return entry_readable(ram_disk_root(letter)); }
+
+bool is_program_disk(std::string_view letter) {
+    if (letter.size() != 1) return false;
+    const auto label = platform::volume_label(letter.front());
+    return label && *label == ramdisk_label;
+}
+
 std::expected<void, std::string> create_ram_disk(std::string_view letter, std::uint64_t size_mb) {
     if (!imdisk_installed()) return std::unexpected(std::string("ImDisk is not installed"));
     const std::string format = "/fs:ntfs /q /y /v:" + std::string(ramdisk_label);
@@ -67,9 +75,21 @@ std::expected<void, std::string> create_ram_disk(std::string_view letter, std::u
                                                 std::string(letter) + ":", "-p", format});
     if (!attached) return failure_of(attached);
 
-    if (auto made = platform::create_folders(ram_disk_cache_folder(letter)); !made)
-        return std::unexpected(made.error().text);
+    if (auto made = platform::create_folders(ram_disk_cache_folder(letter)); !made) {
+        std::string error = made.error().text;
+        if (auto detached = detach_ram_disk(letter); !detached) error += "; " + detached.error();
+        return std::unexpected(std::move(error));
+    }
     return {};
+}
+
+std::expected<void, std::string> detach_ram_disk(std::string_view letter) {
+    if (!drive_present(letter)) return {};
+    const auto detached = run_hidden("imdisk", {"-D", "-m", std::string(letter) + ":"});
+    if (detached || !drive_present(letter)) return {};
+    // ImDisk holds no disk there: what has the letter is another volume.
+    if (detached.error().find("No such device") != std::string::npos) return {};
+    return std::unexpected("The RAM disk at " + std::string(letter) + ": was not detached: " + detached.error());
 }
 
 }  // namespace norvik::setup

@@ -186,12 +186,27 @@ TEST_F(SessionStoreTest, ReadsAFileThatIsNotAnObjectAsEmptyAndReplacesIt) {
         "{\"preset\":\"quality\",}",
         std::string("{\"preset\":\"quality\"}\0", 21),
     };
+    int copies = 0;
     for (const std::string& content : contents) {
         write(content);
         EXPECT_EQ(session_get("preset"), std::nullopt) << content;
         set("auto_boost", "1");
         EXPECT_EQ(read(), "{\"auto_boost\":\"1\"}") << content;
+        if (content.empty()) continue;
+        // Its bytes are kept first, each in a copy of its own.
+        const fs::path copy = folder / ("session.damaged-" + std::to_string(++copies) + ".json");
+        EXPECT_EQ(test::read_file(copy), content);
     }
+    EXPECT_FALSE(fs::exists(folder / ("session.damaged-" + std::to_string(copies + 1) + ".json")));
+    EXPECT_EQ(test::read_file(folder / "session.damaged-1.json"), contents[0]) << "never written over";
+}
+
+TEST_F(SessionStoreTest, ADamagedStoresCopyPassesNamesInUse) {
+    write("{\"preset\":\"quality\"");
+    fs::create_directory(folder / "session.damaged-1.json");
+    set("auto_boost", "1");
+    EXPECT_TRUE(fs::is_directory(folder / "session.damaged-1.json"));
+    EXPECT_EQ(test::read_file(folder / "session.damaged-2.json"), "{\"preset\":\"quality\"");
 }
 
 TEST_F(SessionStoreTest, AcceptsWhiteSpaceAroundTheObjectAndTakesTheLastDuplicate) {

@@ -1,16 +1,57 @@
-// Two norvik-invoke processes writing the settings store at the same time.
+// Processes writing the settings store at the same time.
 #include "../support/test_machine.hpp"
+#include "common/session_store.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace norvik {
 namespace {
+
+// Forked writers, each storing keys of its own once: a read-change-write
+// that overlaps another's without the lock drops the other's new key.
+pid_t start_writer(char prefix, int keys) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    for (int i = 0; i < keys; ++i) {
+        if (!session_set(std::string(1, prefix) + std::to_string(i), "v")) ::_exit(1);
+    }
+    ::_exit(0);
+}
+
+TEST(SessionWriters, WritersAtOnceLoseNoKey) {
+    test::TestMachine machine;
+    test::write_file(machine.data_dir() / "session.json", R"({"preset":"quality"})");
+    constexpr int keys = 300;
+    const char prefixes[] = {'a', 'b', 'c'};
+    std::vector<pid_t> writers;
+    for (const char prefix : prefixes) writers.push_back(start_writer(prefix, keys));
+    for (const pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a store failed";
+    }
+
+    const SessionMap stored = session_load();
+    std::vector<std::string> lost;
+    for (const char prefix : prefixes) {
+        for (int i = 0; i < keys; ++i) {
+            const std::string key = std::string(1, prefix) + std::to_string(i);
+            if (!stored.contains(key)) lost.push_back(key);
+        }
+    }
+    EXPECT_EQ(lost.size(), 0u) << "lost, the first: " << (lost.empty() ? "" : lost.front());
+    EXPECT_EQ(session_get("preset"), "quality");
+    EXPECT_EQ(stored.size(), 3u * keys + 1);
+}
 
 std::string repeated(const std::string& line, int times) {
     std::string text;
@@ -18,7 +59,7 @@ std::string repeated(const std::string& line, int times) {
     return text;
 }
 
-TEST(SessionWriters, TwoProcessesWritingAtOnceLoseNoKey) {
+TEST(SessionWriters, TwoCommandProcessesAtOnceAnswerEachCommand) {
     test::TestMachine machine;
     test::write_file(machine.data_dir() / "session.json",
                      R"({"preset":"quality","ramdisk":"0","ramdisk_letter":"R"})");

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using test::TestMachine;
 
 // A user folder name holding what cmd reads its own way outside quotes.
-const std::string odd_user = "Tom&Jerry ^%(Bj\xC3\xB8rn \xC3\x85sa)";
+const std::string odd_user = "Tom&Jerry ^!(Bj\xC3\xB8rn \xC3\x85sa)";
 
 std::vector<std::string> tools_run(const TestMachine& machine) {
     std::vector<std::string> tools;
@@ -30,26 +30,21 @@ TEST(JunctionLine, BothPathsInQuotes) {
     const fs::path link = fs::path("C:\\Users") / odd_user / "server-cache";
     EXPECT_EQ(junction_command_line(link, "R:\\NorvikCache").value(),
               "/d /v:off /c mklink /J \"" + link.string() + "\" \"R:\\NorvikCache\"");
-    EXPECT_EQ(junction_command_line("C:\\a%NOT_SET%b", "R:\\x").value(),
-              "/d /v:off /c mklink /J \"C:\\a%NOT_SET%b\" \"R:\\x\"")
-        << "cmd leaves an undefined name as it is";
-    EXPECT_EQ(junction_command_line("C:\\a%NOT_SET:~0,1%b!x!", "R:\\x").value(),
-              "/d /v:off /c mklink /J \"C:\\a%NOT_SET:~0,1%b!x!\" \"R:\\x\"");
 
     struct Refused {
         std::string path;
         std::string why;
     };
+    const std::string percent = "a %, which cmd may replace";
     const Refused refused[] = {
         {"C:\\Users\\a\"b", "a double quote"},
         {"C:\\Users\\a\nb", "a control character"},
         {"C:\\Users\\a\x7F" "b", "a control character"},
-        {"C:\\Users\\%USERNAME%x", "%USERNAME%, which cmd would replace"},  // set on the machine
-        {"C:\\Users\\50%cd%", "%cd%, which cmd would replace"},             // one of cmd's own
-        {"C:\\Users\\a%b\\%PATH%", "%PATH%, which cmd would replace"},      // found after an unmatched name
-        {"C:\\Users\\%USERNAME:~0,1%", "%USERNAME:~0,1%, which cmd would replace"},  // a substring
-        {"C:\\Users\\%username:e=a%", "%username:e=a%, which cmd would replace"},    // a replacement
-        {"C:\\Users\\%CD:\\=/%", "%CD:\\=/%, which cmd would replace"},
+        {"C:\\Users\\%USERNAME%x", percent},  // set on the machine
+        {"C:\\Users\\%__CD__%", percent},     // cmd's own, listed nowhere
+        {"C:\\Users\\%=C:%", percent},
+        {"C:\\Users\\a%NOT_SET%b", percent},
+        {"C:\\Users\\50%", percent},  // a lone one pairs with one in the other path
     };
     for (const Refused& r : refused) {
         EXPECT_EQ(junction_command_line(r.path, "R:\\NorvikCache").error(),

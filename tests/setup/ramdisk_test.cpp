@@ -155,19 +155,18 @@ TEST(RamDisk, OldCacheGoesWithoutFollowingLinksInside) {
     EXPECT_TRUE(fs::is_empty(server_cache)) << "the junction's target is the empty disk";
 }
 
-TEST(RamDisk, FileInTheWayLeavesTheDiskAttached) {
+TEST(RamDisk, FileInTheWayDetachesTheDiskAgain) {
     TestMachine machine;
     const fs::path server_cache = test::demo_paths(machine).app_dir / "data" / "server-cache";
     fs::remove_all(server_cache);
     write_file(server_cache, "a file named server-cache");
 
     EXPECT_EQ(ramdisk_enable().error(), "Cannot create a file when that file already exists.\r\n");
-    EXPECT_TRUE(fs::is_directory(machine.machine().drive('R')));
+    EXPECT_TRUE(machine.machine().load("ramdisks.json").empty()) << "the disk of the failed enable is gone";
     EXPECT_EQ(session_get("ramdisk"), std::nullopt);
-    // A new attempt finds R: in use and takes the next letter.
     fs::remove(server_cache);
     ASSERT_EQ(*ramdisk_enable(), nullptr);
-    EXPECT_EQ(session_get("ramdisk_letter"), "Q");
+    EXPECT_EQ(session_get("ramdisk_letter"), "R") << "the letter is free again";
 }
 
 TEST(RamDisk, StatusNeedsFlagAndJunction) {
@@ -195,16 +194,17 @@ TEST(RamDisk, DisableEdgeCases) {
     EXPECT_TRUE(fs::is_directory(server_cache));
     EXPECT_EQ(session_get("ramdisk"), "0");
 
-    // A letter with no disk behind it: the detach fails quietly.
+    // A letter with no drive behind it: nothing to detach.
     EXPECT_TRUE(session_set("ramdisk_letter", "Q"));
     EXPECT_EQ(*ramdisk_disable(), nullptr);
-    ASSERT_EQ(machine.tool_log().size(), 1u);
-    EXPECT_NE(machine.tool_log()[0]["exit_code"], 0);
+    EXPECT_TRUE(machine.tool_log().empty());
 
     // Only the first character of a longer letter counts.
+    ASSERT_EQ(run_imdisk(machine, {"-a", "-s", "1M", "-m", "Q:", "-p", "/fs:ntfs /q /y /v:NorvikRAM"}).exit_code, 0);
     EXPECT_TRUE(session_set("ramdisk_letter", "QR"));
     EXPECT_EQ(*ramdisk_disable(), nullptr);
     EXPECT_EQ(machine.tool_log().back()["args"], nlohmann::json({"-D", "-m", "Q:"}));
+    EXPECT_TRUE(machine.machine().load("ramdisks.json").empty());
 
     // The folder cannot be made: the disk and the settings stay.
     EXPECT_TRUE(session_set("ramdisk", "1"));
@@ -236,23 +236,24 @@ TEST(RamDisk, SizeFollowsPhysicalMemory) {
     EXPECT_EQ((*ramdisk_status())["recommend_mb"], 1024);
 }
 
-TEST(RamDisk, ImdiskIsLookedForUnderSystemRoot) {
+// Where the tool is run from: the machine's Path, whatever SystemRoot says.
+TEST(RamDisk, ImdiskIsLookedForWhereItIsRun) {
     TestMachine machine;
+    const fs::path tool = machine.machine().system32() / "imdisk.exe";
     EXPECT_TRUE(imdisk_installed());
-    fs::remove(machine.machine().system32() / "imdisk.exe");
-    fs::create_directory(machine.machine().system32() / "imdisk.exe");
-    EXPECT_FALSE(imdisk_installed()) << "a folder is not the tool";
-
-    // Without SystemRoot the folder is C:\Windows, which on this platform is
-    // a relative path of that name.
+    const fs::path elsewhere = machine.root() / "Windows" / "System32";
+    fs::create_directories(elsewhere);
+    fs::copy_file(tool, elsewhere / "imdisk.exe");
+    machine.winsim({"set", "env.SystemRoot", nlohmann::json((machine.root() / "Windows").string()).dump()});
+    EXPECT_TRUE(imdisk_installed()) << "SystemRoot names another folder";
     machine.winsim({"unset", "env.SystemRoot"});
-    EXPECT_FALSE(imdisk_installed());
-    norvik::test::TempDir cwd;
-    write_file(cwd.path() / "C:\\Windows" / "System32" / "imdisk.exe", "MZ");
-    const fs::path previous = fs::current_path();
-    fs::current_path(cwd.path());
     EXPECT_TRUE(imdisk_installed());
-    fs::current_path(previous);
+
+    fs::remove(tool);
+    machine.winsim({"set", "env.SystemRoot", nlohmann::json((machine.root() / "Windows").string()).dump()});
+    EXPECT_FALSE(imdisk_installed()) << "a copy under SystemRoot that no run would start";
+    fs::create_directory(tool);
+    EXPECT_FALSE(imdisk_installed()) << "a folder is not the tool";
 }
 
 TEST(SetupHook, RecreatesOnlyAnEnabledDiskThatIsGone) {
@@ -261,24 +262,31 @@ TEST(SetupHook, RecreatesOnlyAnEnabledDiskThatIsGone) {
         std::optional<std::string> flag;
         std::optional<std::string> letter;
         bool drive_exists;
+        bool junction;
         bool creates;
     };
     const Case cases[] = {
-        {"enabled_and_gone", "1", "R", false, true},
-        {"first_character_counts", "1", "Rx", false, true},
-        {"drive_still_there", "1", "R", true, false},
-        {"flag_off", "0", "R", false, false},
-        {"flag_absent", std::nullopt, "R", false, false},
-        {"flag_padded", " 1", "R", false, false},
-        {"flag_other_text", "yes", "R", false, false},
-        {"letter_absent", "1", std::nullopt, false, false},
-        {"letter_empty", "1", "", false, false},
+        {"enabled_and_gone", "1", "R", false, true, true},
+        {"first_character_counts", "1", "Rx", false, true, true},
+        {"junction_gone", "1", "R", false, false, false},
+        {"drive_still_there", "1", "R", true, true, false},
+        {"flag_off", "0", "R", false, true, false},
+        {"flag_absent", std::nullopt, "R", false, true, false},
+        {"flag_padded", " 1", "R", false, true, false},
+        {"flag_other_text", "yes", "R", false, true, false},
+        {"letter_absent", "1", std::nullopt, false, true, false},
+        {"letter_empty", "1", "", false, true, false},
     };
     for (const Case& c : cases) {
         TestMachine machine;
         if (c.flag) { EXPECT_TRUE(session_set("ramdisk", *c.flag)); }
         if (c.letter) { EXPECT_TRUE(session_set("ramdisk_letter", *c.letter)); }
         if (c.drive_exists) fs::create_directories(machine.machine().drive('R'));
+        if (c.junction) {
+            const fs::path server_cache = test::demo_paths(machine).app_dir / "data" / "server-cache";
+            fs::remove_all(server_cache);
+            fs::create_directory_symlink(machine.machine().drive('R') / "NorvikCache", server_cache);
+        }
         recover_ram_disk();
         EXPECT_EQ(tools_run(machine), c.creates ? std::vector<std::string>{"imdisk"} : std::vector<std::string>{})
             << c.name;
@@ -293,6 +301,9 @@ TEST(SetupHook, FailedRecreationChangesNoSetting) {
     TestMachine machine({"--demo", "--no-imdisk"});
     EXPECT_TRUE(session_set("ramdisk", "1"));
     EXPECT_TRUE(session_set("ramdisk_letter", "R"));
+    const fs::path server_cache = test::demo_paths(machine).app_dir / "data" / "server-cache";
+    fs::remove_all(server_cache);
+    fs::create_directory_symlink(machine.machine().drive('R') / "NorvikCache", server_cache);
     const test::Answer status = test::invoke(machine, {"--setup-hook", "ramdisk_status", "{}"}).at(0);
     EXPECT_TRUE(status.ok);
     EXPECT_EQ(session_get("ramdisk"), "1");

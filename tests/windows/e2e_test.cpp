@@ -2,6 +2,8 @@
 // winsim.exe seeds into the real (Wine) registry and user folders, with the
 // stand-in tools where the program finds them.
 #include "common/text.hpp"
+#include "setup/ram_disk.hpp"
+#include "win32_test_support.hpp"
 #include "platform/platform.hpp"
 
 #include <gtest/gtest.h>
@@ -235,21 +237,29 @@ fs::path planted_tools() {
     return folder;
 }
 
+// FiveM installed under C:\users\USER, as the registry says; its server cache.
+fs::path fivem_under_user(const std::string& user) {
+    const fs::path fivem = platform::to_path("C:\\users\\" + user + "\\AppData\\Local\\FiveM");
+    const fs::path server_cache = fivem / "FiveM.app" / "data" / "server-cache";
+    std::error_code ec;
+    fs::create_directories(server_cache, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    auto key = platform::reg_create(platform::Hive::current_user, "SOFTWARE\\CitizenFX\\FiveM", platform::key_access::write);
+    EXPECT_TRUE(key.has_value());
+    if (key) {
+        EXPECT_TRUE(platform::reg_set(*key, "Last Run Location",
+                                      {platform::reg_type::sz, norvik::utf8_to_utf16le(platform::path_text(fivem), true)})
+                        .has_value());
+    }
+    return server_cache;
+}
+
 TEST(WineEndToEnd, RamDiskThroughTheCmdStandInForAnOddUserFolder) {
     WineMachine machine("ramdisk");
     const fs::path planted = planted_tools();
     const InFolder in_planted(planted);
-    const fs::path fivem =
-        platform::to_path("C:\\users\\Tom&Jerry ^%(Bj\xC3\xB8rn \xC3\x85sa)\\AppData\\Local\\FiveM");
-    const fs::path server_cache = fivem / "FiveM.app" / "data" / "server-cache";
+    const fs::path server_cache = fivem_under_user("Tom&Jerry ^!(Bj\xC3\xB8rn \xC3\x85sa)");
     std::error_code ec;
-    fs::create_directories(server_cache, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    auto key = platform::reg_create(platform::Hive::current_user, "SOFTWARE\\CitizenFX\\FiveM", platform::key_access::write);
-    ASSERT_TRUE(key.has_value());
-    ASSERT_TRUE(platform::reg_set(*key, "Last Run Location",
-                                  {platform::reg_type::sz, norvik::utf8_to_utf16le(platform::path_text(fivem), true)})
-                    .has_value());
 
     EXPECT_EQ(machine.invoke({"ramdisk_enable", "{}"}), std::vector<std::string>{"ok null"});
     EXPECT_EQ(platform::entry_kind(planted / L"imdisk.exe.ran"), platform::PathKind::none) << "the planted imdisk ran";
@@ -274,4 +284,41 @@ TEST(WineEndToEnd, RamDiskThroughTheCmdStandInForAnOddUserFolder) {
     EXPECT_FALSE(fs::exists(platform::to_path("R:\\"), ec)) << "detached";
 }
 
+// cmd replaces names of its own that no environment lists (%__CD__%, %=C:%)
+// even inside quotes: no % reaches it, and no disk is attached for a path
+// that cannot be linked.
+TEST(WineEndToEnd, RamDiskRefusesAPercentInTheUserFolder) {
+    for (const std::string user : {"50%__CD__%x", "a%=C:%b"}) {
+        WineMachine machine("ramdisk-percent");
+        const fs::path server_cache = fivem_under_user(user);
+        const std::string expected =
+            "Cannot make the junction: the path " + platform::path_text(server_cache) + " holds a %, which cmd may replace";
+        EXPECT_EQ(machine.invoke({"ramdisk_enable", "{}"}), std::vector<std::string>{"err " + json(expected).dump()})
+            << user;
+        EXPECT_TRUE(machine.tool_log().empty()) << user;
+        EXPECT_FALSE(platform::is_link(server_cache)) << user;
+    }
+}
+
+// The tool is started from the system folder, so that is where its presence
+// is read, whatever SystemRoot says.
+TEST(WineEndToEnd, ImdiskIsLookedForInTheSystemFolder) {
+    WineMachine machine("imdisk-place");
+    const fs::path other_root = norvik::test::fresh_folder("system-root");
+    std::error_code ec;
+    fs::create_directories(other_root / "System32", ec);
+    const std::string previous = platform::env_var("SystemRoot").value_or("");
+    set_env("SystemRoot", platform::path_text(other_root));
+    EXPECT_TRUE(norvik::setup::imdisk_installed()) << "in the system folder, not under SystemRoot";
+    EXPECT_EQ(machine.answer("ramdisk_status")["imdisk"], true);
+
+    const fs::path system_tool = platform::tool_path("imdisk").value();
+    EXPECT_TRUE(platform::copy_file(system_tool, other_root / "System32" / "imdisk.exe"));
+    EXPECT_TRUE(platform::remove_file(system_tool));
+    EXPECT_FALSE(norvik::setup::imdisk_installed()) << "a copy under SystemRoot that no run would start";
+    EXPECT_EQ(machine.answer("ramdisk_status")["imdisk"], false);
+    set_env("SystemRoot", previous);
+}
+
 }  // namespace
+

@@ -3,6 +3,7 @@
 #include "platform/platform.hpp"
 #include "platform/sim/machine.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <system_error>
 
@@ -38,6 +39,18 @@ fs::path drive_root(char letter) {
     auto machine = sim::Machine::from_env();
     if (!machine) return fs::path("/proc/self/no-machine/no-drive");
     return machine->drive(letter);
+}
+
+Result<std::string> volume_label(char letter) {
+    auto machine = sim::Machine::from_env();
+    if (!machine || !is_present(target_kind(machine->drive(letter)))) {
+        return std::unexpected(os_error(win_error::path_not_found));
+    }
+    const nlohmann::json disks = machine->load("ramdisks.json");
+    const std::string key(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+    if (!disks.is_object() || !disks.contains(key) || !disks[key].is_object()) return std::string{};
+    const nlohmann::json& label = disks[key]["label"];
+    return label.is_string() ? label.get<std::string>() : std::string{};
 }
 
 PathKind entry_kind(const fs::path& path) {

@@ -176,6 +176,12 @@ Result<ToolRun> run_limited(std::string_view program, std::span<const std::strin
 
 }  // namespace
 
+Result<fs::path> tool_path(std::string_view program) {
+    auto path = find_program(program);
+    if (!path) return std::unexpected(os_error(win_error::file_not_found));
+    return std::move(*path);
+}
+
 Result<ToolRun> run_tool(std::string_view program, std::span<const std::string> args) {
     return run_limited(program, args, std::nullopt);
 }

@@ -55,6 +55,15 @@ std::filesystem::path drive_root(char letter) {
     return std::filesystem::path(root);
 }
 
+Result<std::string> volume_label(char letter) {
+    wchar_t label[MAX_PATH + 1] = {};
+    if (!::GetVolumeInformationW(drive_root(letter).c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr,
+                                 0)) {
+        return std::unexpected(win32::last_error());
+    }
+    return win32::narrow(label);
+}
+
 PathKind entry_kind(const std::filesystem::path& path) {
     if (has_nul(path)) return PathKind::none;
     const DWORD attributes = ::GetFileAttributesW(win32::long_path(path).c_str());

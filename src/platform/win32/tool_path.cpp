@@ -43,3 +43,13 @@ Result<std::wstring> tool_program(std::string_view program) {
 }
 
 }  // namespace norvik::platform::win32
+
+namespace norvik::platform {
+
+Result<std::filesystem::path> tool_path(std::string_view program) {
+    auto path = win32::tool_program(program);
+    if (!path) return std::unexpected(path.error());
+    return std::filesystem::path(*path);
+}
+
+}  // namespace norvik::platform
