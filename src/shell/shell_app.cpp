@@ -3,6 +3,7 @@
 #include "shell/bridge_script.hpp"
 #include "shell/invoke_key.hpp"
 #include "shell/plugins/process_plugin.hpp"
+#include "shell/plugins/test_switches.hpp"
 #include "platform/platform.hpp"
 #include "shell/automation.hpp"
 #include "shell/scheme_handlers.hpp"
@@ -97,7 +98,7 @@ std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppContext co
     state->options = std::move(options);
     state->plugins = std::move(plugins_);
     state->setup = std::move(setup_);
-    state->invoke_key = make_invoke_key();
+    state->invoke_key = plugins::test_switch(plugins::invoke_key_switch).value_or(make_invoke_key());
     ShellState* raw = state.get();
     state->plugin_context.exit = [raw](int code) {
         raw->exit_code = code;

@@ -108,13 +108,15 @@ export function invoke(driver, name, args = {}) {
       (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`, name, args);
 }
 
-// A POST to the channel made by page script itself, with the given headers.
-export function rawPost(driver, name, headers, body = '{}') {
+// A call of the channel made by page script itself, with the given headers
+// and the arguments in the Norvik-Args header, as the bridge sends them.
+export function rawCall(driver, name, headers, args = {}) {
   return driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
-    fetch('ipc://localhost/' + encodeURIComponent(arguments[0]), { method: 'POST', headers: arguments[1], body: arguments[2] })
+    const headers = { ...arguments[1], 'Norvik-Args': encodeURIComponent(JSON.stringify(arguments[2])) };
+    fetch('ipc://localhost/' + encodeURIComponent(arguments[0]), { headers })
       .then((r) => r.text().then((t) => done({ status: r.status, body: t })), (e) => done({ error: String(e) }));`,
-  name, headers, body);
+  name, headers, args);
 }
 
 export function readIfExists(file) {
