@@ -5,6 +5,7 @@
 #include "base/failure.hpp"
 #include "platform/sim/machine.hpp"
 #include "platform/sim/spawn.hpp"
+#include "platform/tool_cancel.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -145,6 +146,7 @@ bool read_both(int out_fd, int err_fd, std::string& out, std::string& err,
 
 Result<ToolRun> run_limited(std::string_view program, std::span<const std::string> args,
                             std::optional<std::chrono::milliseconds> own_limit) {
+    if (detail::tool_runs_cancelled()) return std::unexpected(tool_cancelled_error(program));
     RunFaults fault = count_tool_run();
     if (own_limit) fault.limit = *own_limit;
     if (fault.before) die_now();
@@ -153,6 +155,7 @@ Result<ToolRun> run_limited(std::string_view program, std::span<const std::strin
     if (!path) return std::unexpected(os_error(win_error::file_not_found));
     auto spawned = sim_detail::spawn_process(*path, args, Stream::null_device, Stream::pipe, Stream::pipe, true);
     if (!spawned) return failure_of(spawned);
+    const detail::CancelableRun cancelable([pid = spawned->pid] { ::kill(-pid, SIGKILL); });
 
     ToolRun run;
     const auto deadline = std::chrono::steady_clock::now() + fault.limit;
@@ -164,6 +167,7 @@ Result<ToolRun> run_limited(std::string_view program, std::span<const std::strin
         (void)sim_detail::wait_exit_code(spawned->pid);
         return std::unexpected(tool_timeout_error(program, fault.limit));
     }
+    if (cancelable.cancelled()) return std::unexpected(tool_cancelled_error(program));
     run.exit_code = *exit_code;
 
     if (fault.after) die_now();

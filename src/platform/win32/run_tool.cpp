@@ -3,6 +3,7 @@
 #include "platform/win32/process_start.hpp"
 
 #include "base/failure.hpp"
+#include "platform/tool_cancel.hpp"
 
 #include <thread>
 
@@ -34,10 +35,15 @@ Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std
     using win32::Stream;
     // The tool and whatever it starts share a job: a process the tool left
     // behind holding our pipes open is ended with it.
+    if (detail::tool_runs_cancelled()) return std::unexpected(tool_cancelled_error(program));
     const Handle job(::CreateJobObjectW(nullptr, nullptr));
     auto started = win32::start_process(path, std::move(line), Stream::null_device, Stream::pipe, Stream::pipe,
                                         job.get());
     if (!started) return failure_of(started);
+    const detail::CancelableRun cancelable([&] {
+        if (job.valid()) ::TerminateJobObject(job.get(), 1);
+        ::TerminateProcess(started->process.get(), 1);
+    });
 
     Result<std::string> out = std::string();
     Result<std::string> err = std::string();
@@ -64,6 +70,7 @@ Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std
     out_reader.join();
     err_reader.join();
     if (!in_time) return std::unexpected(tool_timeout_error(program, limit));
+    if (cancelable.cancelled()) return std::unexpected(tool_cancelled_error(program));
 
     DWORD code = 0;
     if (!::GetExitCodeProcess(started->process.get(), &code)) return std::unexpected(win32::last_error());

@@ -90,7 +90,12 @@ export async function launch({ machine, dataHome, env = {}, binary = program, cw
       await new Promise((r) => (driverProcess.exitCode !== null ? r() : driverProcess.once('exit', r)));
     },
   };
-  await waitForPage(driver);
+  try {
+    await waitForPage(driver);
+  } catch (error) {
+    await run.quit(); // a page that never loads leaves nothing running
+    throw error;
+  }
   return run;
 }
 
@@ -172,4 +177,41 @@ export function navigateThenCall(driver, target, mark = target) {
     location.href = target;
     window.__NORVIK__.invoke('monitor_stats', {}).then(() => done([location.href, window.__mark === mark,
       sessionStorage.getItem('left')]), (e) => done(['call failed: ' + e]));`, target, mark);
+}
+
+// The display as a user meets it, through the X server itself (the driver's
+// own input reaches the page without passing the window).
+export function x11(...args) {
+  return execFileSync(process.env.NORVIK_X11_PROBE, args.map(String)).toString().trim();
+}
+
+// Where the centre of the first element that matches css lies on the screen.
+export async function screenPoint(driver, css) {
+  const win = await driver.manage().window().getRect();
+  const [x, y] = await driver.executeScript(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];`, css);
+  return [Math.round(win.x + x), Math.round(win.y + y)];
+}
+
+// The live processes below `pid` for which `pick({ name, args })` holds
+// (name as /proc cuts it, to 15 characters).
+export function descendants(pid, pick) {
+  const found = [];
+  const read = (file) => { try { return fs.readFileSync(file, 'utf8'); } catch { return ''; } };
+  const walk = (p) => {
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch { return; }
+    for (const task of tasks) {
+      for (const kid of read(`/proc/${p}/task/${task}/children`).trim().split(/\s+/).filter(Boolean)) {
+        const stat = read(`/proc/${kid}/stat`);
+        const live = stat !== '' && !stat.split(') ')[1]?.startsWith('Z');
+        if (live && pick({ name: read(`/proc/${kid}/comm`).trim(), args: read(`/proc/${kid}/cmdline`).split('\0') })) {
+          found.push(Number(kid));
+        }
+        walk(kid);
+      }
+    }
+  };
+  walk(pid);
+  return found;
 }
