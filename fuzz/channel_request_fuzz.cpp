@@ -1,5 +1,5 @@
 // Fuzzes the command channel's request handling: method, path (the
-// percent-encoded name), key, origin, web view and body. Every reply must be
+// percent-encoded name), key, origin, web view and arguments. Every reply must be
 // JSON text (empty only for a preflight), whatever the bytes.
 #include "shell/capability_grant.hpp"
 #include "shell/command_channel.hpp"
@@ -68,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     shell::ChannelRequest request;
     request.method = take(rest);
-    if (request.method == "=") request.method = "POST";
+    if (request.method == "=") request.method = "GET";
     request.path = "/" + take(rest);
     request.key = usually(take(rest), key);
     request.origin = usually(take(rest), "norvik://localhost");
     request.webview_label = take(rest);
     if (request.webview_label.empty()) request.webview_label = "main";
-    request.body = std::string(rest);
+    request.args = std::string(rest);
 
     const shell::ChannelReply reply = shell::serve_channel(harness.channel, request);
     if (reply.preflight) return 0;

@@ -210,6 +210,12 @@ OsError tool_timeout_error(std::string_view program, std::chrono::milliseconds l
 // run_tool with a limit of the caller's.
 [[nodiscard]] Result<ToolRun> run_tool_within(std::string_view program, std::span<const std::string> args,
                                               std::chrono::milliseconds limit);
+// Ends every tool that a run_tool or run_tool_raw run waits on, with what it
+// started, and makes every later run fail at once without starting its tool:
+// those runs fail with code 1223 (ERROR_CANCELLED) and tool_cancelled_error's
+// text. For a program that is closing; it is never undone.
+void cancel_tool_runs();
+OsError tool_cancelled_error(std::string_view program);
 
 // The tool runs of one command (a page command, the start-up hook) on the
 // thread that made the scope. Once a run of a tool has reached its time

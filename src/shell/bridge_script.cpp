@@ -23,13 +23,14 @@ constexpr std::string_view script_head = R"JS((function () {
   const encode = encodeURIComponent;
   const toText = String;
   function invoke(name, args) {
+    const text = stringify(args === undefined ? {} : args);
     const headers = create(null);
-    headers['Content-Type'] = 'application/json';
     headers[HEADER] = key;
+    headers[ARGS] = text === undefined ? '' : encode(text);
     const init = create(null);
-    init.method = 'POST';
+    init.method = 'GET';
+    init.cache = 'no-store';
     init.headers = headers;
-    init.body = stringify(args === undefined ? {} : args);
     const url = BASE + encode(toText(name));
     return new PromiseNative(function (resolve, reject) {
       fetchNative(url, init).then(function (response) {
@@ -66,6 +67,7 @@ std::string bridge_script(std::string_view invoke_key) {
     replace(script, "ORIGIN", js_string(app_origin));
     replace(script, "KEY", js_string(invoke_key));
     replace(script, "HEADER", js_string(invoke_key_header));
+    replace(script, "ARGS", js_string(args_header));
     replace(script, "BASE", js_string(ipc_base));
     return script;
 }

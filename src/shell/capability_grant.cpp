@@ -13,45 +13,15 @@ namespace {
 constexpr std::string_view https_only[] = {"https://*"};
 constexpr UrlScope open_url_scope{https_only, {}};
 
-// The shell's core facilities, as its default permission sets admit them.
+// What this shell provides of its facilities, and the plugins' operations
+// that the page may call.
 constexpr GrantEntry allowed_operations[] = {
     // application
     {"app", "name"}, {"app", "version"}, {"app", "identifier"}, {"app", "shell_version"},
-    {"app", "bundle_type"}, {"app", "supports_multiple_windows"}, {"app", "register_listener"},
-    {"app", "remove_listener"},
-    // events
-    {"event", "emit"}, {"event", "emit_to"}, {"event", "listen"}, {"event", "unlisten"},
-    // images
-    {"image", "new"}, {"image", "from_bytes"}, {"image", "from_path"}, {"image", "rgba"}, {"image", "size"},
-    // menus
-    {"menu", "new"}, {"menu", "append"}, {"menu", "prepend"}, {"menu", "insert"}, {"menu", "remove"},
-    {"menu", "remove_at"}, {"menu", "items"}, {"menu", "get"}, {"menu", "popup"}, {"menu", "create_default"},
-    {"menu", "set_as_app_menu"}, {"menu", "set_as_window_menu"}, {"menu", "set_as_windows_menu"},
-    {"menu", "set_as_help_menu"}, {"menu", "text"}, {"menu", "set_text"}, {"menu", "is_enabled"},
-    {"menu", "set_enabled"}, {"menu", "set_accelerator"}, {"menu", "is_checked"}, {"menu", "set_checked"},
-    {"menu", "set_icon"},
-    // paths
-    {"path", "resolve_directory"}, {"path", "resolve"}, {"path", "normalize"}, {"path", "join"},
-    {"path", "dirname"}, {"path", "extname"}, {"path", "basename"}, {"path", "is_absolute"},
-    // resources
-    {"resources", "close"},
-    // tray icons
-    {"tray", "new"}, {"tray", "get_by_id"}, {"tray", "remove_by_id"}, {"tray", "set_icon"}, {"tray", "set_menu"},
-    {"tray", "set_tooltip"}, {"tray", "set_title"}, {"tray", "set_visible"}, {"tray", "set_temp_dir_path"},
-    {"tray", "set_icon_as_template"}, {"tray", "set_show_menu_on_left_click"}, {"tray", "set_id"},
-    // webviews
-    {"webview", "get_all_webviews"}, {"webview", "webview_position"}, {"webview", "webview_size"},
-    {"webview", "toggle_devtools"},
-    // windows: queries, and toggling maximize as the one change
-    {"window", "get_all_windows"}, {"window", "scale_factor"}, {"window", "inner_position"},
-    {"window", "outer_position"}, {"window", "inner_size"}, {"window", "outer_size"}, {"window", "is_fullscreen"},
-    {"window", "is_minimized"}, {"window", "is_maximized"}, {"window", "is_focused"}, {"window", "is_decorated"},
-    {"window", "is_resizable"}, {"window", "is_maximizable"}, {"window", "is_minimizable"},
-    {"window", "is_closable"}, {"window", "is_visible"}, {"window", "is_enabled"}, {"window", "title"},
-    {"window", "current_monitor"}, {"window", "primary_monitor"}, {"window", "monitor_from_point"},
-    {"window", "available_monitors"}, {"window", "cursor_position"}, {"window", "theme"},
-    {"window", "is_always_on_top"}, {"window", "is_skip_taskbar"}, {"window", "is_content_protected"},
-    {"window", "toggle_maximize"},
+    {"app", "bundle_type"}, {"app", "supports_multiple_windows"}, {"app", "setup_running"},
+    // the window: queries, and toggling maximize as the one change
+    {"window", "title"}, {"window", "inner_size"}, {"window", "is_maximized"}, {"window", "is_resizable"},
+    {"window", "is_decorated"}, {"window", "is_visible"}, {"window", "toggle_maximize"},
     // plugins, chosen one by one
     {"updater", "check"}, {"updater", "download"}, {"updater", "install"}, {"updater", "download_and_install"},
     {"process", "restart"},

@@ -14,6 +14,10 @@ constexpr std::string_view plugin_prefix = "plugin:";
 
 ChannelReply refuse(int status, std::string_view why) { return {status, json_string_text(why), false}; }
 
+ChannelReply args_too_large() {
+    return refuse(413, "request refused: the arguments are longer than " + std::to_string(max_args_bytes) + " bytes");
+}
+
 ChannelReply answer(const CommandResult& result) {
     if (!result) return refuse(400, result.error());
     return {200, compact_json_text(*result), false};
@@ -101,28 +105,31 @@ std::expected<void, std::string> check_request(const ChannelRequest& request, st
     return {};
 }
 
-ChannelReply body_too_large() {
-    return refuse(413, "request refused: the body is longer than " + std::to_string(max_body_bytes) + " bytes");
+std::optional<ChannelReply> refuse_request(const Channel& channel, const ChannelRequest& request) {
+    if (request.method == "OPTIONS") return std::nullopt;
+    if (request.method != "GET") return refuse(405, "request refused: only GET is served");
+    if (auto checked = check_request(request, channel.key); !checked) return refuse(403, checked.error());
+    return std::nullopt;
 }
 
-std::optional<ChannelReply> refuse_before_body(const Channel& channel, const ChannelRequest& request,
-                                               std::optional<std::uint64_t> declared_length) {
-    if (request.method == "OPTIONS") return std::nullopt;
-    if (request.method != "POST") return refuse(405, "request refused: only POST is served");
-    if (auto checked = check_request(request, channel.key); !checked) return refuse(403, checked.error());
-    if (declared_length && *declared_length > max_body_bytes) return body_too_large();
-    return std::nullopt;
+std::expected<std::string, ChannelReply> channel_args(std::optional<std::string_view> header) {
+    if (!header) return std::string();
+    if (header->size() > max_args_bytes) return std::unexpected(args_too_large());
+    auto text = percent_decode(*header);
+    if (!text) return std::unexpected(refuse(400, "request refused: malformed arguments"));
+    return std::move(*text);
 }
 
 namespace {
 
 ChannelRoute route_checked(const Channel& channel, const ChannelRequest& request) {
     if (request.method == "OPTIONS") return {ChannelReply{204, "", true}, {}};
-    if (auto refused = refuse_before_body(channel, request, request.body.size())) return {std::move(refused), {}};
+    if (auto refused = refuse_request(channel, request)) return {std::move(refused), {}};
+    if (request.args.size() > max_args_bytes) return {args_too_large(), {}};
     if (request.path.size() < 2 || request.path[0] != '/') return {refuse(400, "request refused: no command name"), {}};
     const auto name = percent_decode(std::string_view(request.path).substr(1));
     if (!name || name->empty()) return {refuse(400, "request refused: malformed command name"), {}};
-    PageArgs args = page_args(request.body);
+    PageArgs args = page_args(request.args);
     if (!name->starts_with(plugin_prefix)) return command_route(channel, std::move(*name), std::move(args));
     const auto* object = std::get_if<nlohmann::json>(&args);
     if (object == nullptr || !object->is_object()) {

@@ -1,8 +1,14 @@
 #pragma once
-// The page's command channel: POST ipc://localhost/<name> with the JSON
-// argument object as body. Program commands go to the dispatcher; names of
-// the form "plugin:<plugin>|<operation>" go to the shell's facilities and
-// plugins, as far as the grant admits.
+// The page's command channel: GET ipc://localhost/<name> with the JSON
+// argument object, percent-encoded, in the Norvik-Args header. Program
+// commands go to the dispatcher; names of the form "plugin:<plugin>|<operation>"
+// go to the shell's facilities and plugins, as far as the grant admits.
+//
+// A request body is never read: WebKit cannot hand over one that refers to a
+// blob (a Blob, a File, a FormData holding either; it would have to resolve
+// it in the network process) and crashes when asked to. Only GET is served,
+// and a GET cannot carry a body, so a request with any body is refused from
+// its method alone.
 
 #include "main/dispatcher.hpp"
 #include "shell/capability_grant.hpp"
@@ -23,7 +29,7 @@ struct ChannelRequest {
     std::optional<std::string> key;
     std::optional<std::string> origin;
     std::string webview_label;
-    std::string body;
+    std::string args;  // the argument object's JSON text, decoded (channel_args)
 };
 
 struct ChannelReply {
@@ -49,18 +55,17 @@ struct Channel {
 std::expected<void, std::string> check_request(const ChannelRequest& request, std::string_view key);
 
 // No command's arguments come near this (the largest are a few hundred
-// bytes); a longer body is refused with 413 and read no further.
-inline constexpr std::size_t max_body_bytes = std::size_t{1} << 20;
+// bytes); a longer Norvik-Args header is refused with 413 and not decoded.
+inline constexpr std::size_t max_args_bytes = std::size_t{1} << 20;
 
-// The refusal a request earns from its method and headers alone, decided
-// before its body is read: 405 for a method other than POST or OPTIONS, 403
-// when a check fails, 413 when the declared length passes max_body_bytes.
-// Absent when the body is worth reading.
-std::optional<ChannelReply> refuse_before_body(const Channel& channel, const ChannelRequest& request,
-                                               std::optional<std::uint64_t> declared_length);
+// The refusal a request earns from its method and key, origin and web view:
+// 405 for a method other than GET or OPTIONS, 403 when a check fails. Absent
+// when the request is to be served.
+std::optional<ChannelReply> refuse_request(const Channel& channel, const ChannelRequest& request);
 
-// The 413 reply for a body that grows past max_body_bytes while it is read.
-ChannelReply body_too_large();
+// The arguments' JSON text from the Norvik-Args header as sent (absent: none,
+// which reads as {}): 413 past max_args_bytes, 400 for a malformed escape.
+std::expected<std::string, ChannelReply> channel_args(std::optional<std::string_view> header);
 
 // A request's way: its reply, or work that makes the reply: a plugin's
 // network operation for a worker thread, or a program command for the
@@ -74,7 +79,7 @@ struct ChannelRoute {
 // Checks the request and serves a shell operation on the calling (main)
 // thread; a worker operation or a program command it hands back as work.
 // Replies: 200 with the JSON answer, 400 with the error as a JSON string,
-// 403 when a check refuses the request, 413 for a body past the cap
+// 403 or 405 when refuse_request refuses it, 413 for arguments past the cap
 // (nothing runs then).
 ChannelRoute route_channel(const Channel& channel, const ChannelRequest& request);
 

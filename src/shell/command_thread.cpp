@@ -27,6 +27,21 @@ void CommandThread::stop() {
     if (thread_.joinable()) thread_.join();
 }
 
+bool CommandThread::stop_within(std::chrono::milliseconds bound) {
+    std::deque<std::move_only_function<void()>> dropped;
+    bool ended = false;
+    {
+        std::unique_lock lock(mutex_);
+        stopping_ = true;
+        dropped.swap(jobs_);
+        wake_.notify_one();
+        ended = idle_.wait_for(lock, bound, [this] { return !running_; });
+    }
+    if (!ended) return false;
+    if (thread_.joinable()) thread_.join();
+    return true;
+}
+
 void CommandThread::loop() {
     for (;;) {
         std::move_only_function<void()> job;
@@ -36,8 +51,15 @@ void CommandThread::loop() {
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            running_ = true;
         }
         job();
+        job = nullptr;  // what the job holds goes on this thread too
+        {
+            const std::lock_guard lock(mutex_);
+            running_ = false;
+        }
+        idle_.notify_all();
     }
 }
 

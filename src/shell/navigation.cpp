@@ -39,7 +39,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     const std::string uri = action_uri(webkit_navigation_policy_decision_get_navigation_action(navigation));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
-        open_externally(state, uri);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        open_externally(state, uri, webkit_navigation_action_is_user_gesture(action) != FALSE);
         return TRUE;
     }
     if (on_app_origin(uri.c_str())) {
@@ -51,13 +52,31 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-    open_externally(*static_cast<ShellState*>(data), action_uri(action));
+    open_externally(*static_cast<ShellState*>(data), action_uri(action),
+                    webkit_navigation_action_is_user_gesture(action) != FALSE);
     return nullptr;
 }
 
+// A script of an isolated world, which page script cannot reach, posts each
+// trusted press of a pointer or a key: a new gesture. Its message comes on
+// the web process's one connection, before the decision of any window.open
+// that the press's handlers ask for.
+constexpr const char* gesture_world = "norvik-gestures";
+constexpr const char* gesture_handler = "gesture";
+constexpr const char* gesture_script = R"JS((function () {
+  'use strict';
+  const post = (e) => { if (e.isTrusted) window.webkit.messageHandlers.gesture.postMessage(''); };
+  for (const type of ['pointerdown', 'mousedown', 'keydown']) window.addEventListener(type, post, true);
+})();
+)JS";
+
+void on_gesture(WebKitUserContentManager*, JSCValue*, gpointer data) { static_cast<ShellState*>(data)->open_armed = true; }
+
 }  // namespace
 
-void open_externally(ShellState& state, const std::string& url) {
+void open_externally(ShellState& state, const std::string& url, bool user_gesture) {
+    if (!user_gesture || !state.open_armed) return;
+    state.open_armed = false;
     if (state.view == nullptr || url.empty()) return;
     const char* page = webkit_web_view_get_uri(state.view);
     const nlohmann::json args = {{"url", url}};
@@ -76,16 +95,27 @@ void on_main_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (webkit_web_view_can_go_back(view)) {
         webkit_web_view_go_back(view);
     } else {
-        const auto& state = *static_cast<ShellState*>(data);
-        const std::string start = std::string(app_origin) + "/" + state.context.config.windows[0].start_page;
-        webkit_web_view_load_uri(view, start.c_str());
+        webkit_web_view_load_uri(view, start_page_uri(*static_cast<ShellState*>(data)).c_str());
     }
+}
+
+void watch_gestures(WebKitUserContentManager* manager, ShellState& state) {
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, gesture_handler, gesture_world);
+    g_signal_connect(manager, (std::string("script-message-received::") + gesture_handler).c_str(),
+                     G_CALLBACK(on_gesture), &state);
+    const std::string allow = std::string(app_origin) + "/*";
+    const char* allow_list[] = {allow.c_str(), nullptr};
+    const UserScriptRef script(webkit_user_script_new_for_world(gesture_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                gesture_world, allow_list, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
 }
 
 void connect_navigation(ShellState& state) {
     g_signal_connect(state.view, "load-changed", G_CALLBACK(on_main_load), &state);
     g_signal_connect(state.view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
     g_signal_connect(state.view, "create", G_CALLBACK(on_create), &state);
+
 }
 
 }  // namespace norvik::shell

@@ -11,19 +11,11 @@
 
 #include <libsoup/soup.h>
 
-#include <charconv>
-#include <cstdint>
 #include <memory>
 
 namespace norvik::shell {
 
 namespace {
-
-struct BodyRead {
-    ShellState* state;
-    ObjectRef<WebKitURISchemeRequest> request;
-    ChannelRequest call;
-};
 
 void finish(WebKitURISchemeRequest* request, int status, const std::string& content_type, GBytes* bytes,
             SoupMessageHeaders* headers) {
@@ -65,10 +57,11 @@ void send_reply(WebKitURISchemeRequest* request, const ChannelReply& reply) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(app_origin).c_str());
     if (reply.preflight) {
-        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
+        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "GET");
         soup_message_headers_append(headers, "Access-Control-Allow-Headers",
-                                    ("Content-Type, " + std::string(invoke_key_header)).c_str());
+                                    (std::string(invoke_key_header) + ", " + std::string(args_header)).c_str());
     }
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
     const BytesRef bytes(g_bytes_new(reply.body.data(), reply.body.size()));
     finish(request, reply.status, "application/json", bytes.get(), headers);
 }
@@ -150,48 +143,6 @@ void enqueue(ShellState& state, ObjectRef<WebKitURISchemeRequest> request, Chann
     if (state.queue_source == 0) state.queue_source = g_idle_add(drain_queue, &state);
 }
 
-void read_body_chunk(std::unique_ptr<BodyRead> read, GInputStream* stream);
-
-void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-    GInputStream* stream = G_INPUT_STREAM(source);
-    GError* failed = nullptr;
-    const BytesRef chunk(g_input_stream_read_bytes_finish(stream, result, &failed));
-    if (!chunk) {
-        const ErrorRef error(failed);
-        webkit_uri_scheme_request_finish_error(read->request.get(), error.get());
-        return;
-    }
-    gsize size = 0;
-    const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
-    if (size == 0) {
-        enqueue(*read->state, std::move(read->request), std::move(read->call));
-        return;
-    }
-    // The rest of a body past the cap is never read.
-    if (size > max_body_bytes - read->call.body.size()) {
-        send_reply(read->request.get(), body_too_large());
-        return;
-    }
-    read->call.body.append(bytes, size);
-    read_body_chunk(std::move(read), stream);
-}
-
-void read_body_chunk(std::unique_ptr<BodyRead> read, GInputStream* stream) {
-    g_input_stream_read_bytes_async(stream, 65536, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
-}
-
-// The Content-Length the request declares, when it declares a number.
-std::optional<std::uint64_t> declared_length(WebKitURISchemeRequest* request) {
-    const auto text = header(request, "Content-Length");
-    if (!text) return std::nullopt;
-    std::uint64_t value = 0;
-    const char* end = text->data() + text->size();
-    const auto [last, error] = std::from_chars(text->data(), end, value);
-    if (error != std::errc() || last != end) return std::nullopt;
-    return value;
-}
-
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     auto& state = *static_cast<ShellState*>(data);
     ChannelRequest call;
@@ -202,17 +153,21 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     call.key = header(request, std::string(invoke_key_header).c_str());
     call.origin = header(request, "Origin");
     call.webview_label = webview_label(webkit_uri_scheme_request_get_web_view(request));
-    // Refused from its headers, a request's body is never read.
-    if (auto refused = refuse_before_body(state.channel, call, declared_length(request))) {
+    // The body is never asked for (see command_channel.hpp): a request that
+    // may carry one is refused from its method.
+    if (auto refused = refuse_request(state.channel, call)) {
         send_reply(request, *refused);
         return;
     }
-    const ObjectRef<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
-    if (!body) {
-        enqueue(state, take_ref(request), std::move(call));
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* args = headers == nullptr ? nullptr : soup_message_headers_get_one(headers, std::string(args_header).c_str());
+    auto text = channel_args(args == nullptr ? std::nullopt : std::optional<std::string_view>(args));
+    if (!text) {
+        send_reply(request, text.error());
         return;
     }
-    read_body_chunk(std::make_unique<BodyRead>(&state, take_ref(request), std::move(call)), body.get());
+    call.args = std::move(*text);
+    enqueue(state, take_ref(request), std::move(call));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "shell/bridge_script.hpp"
 #include "shell/invoke_key.hpp"
 #include "shell/plugins/process_plugin.hpp"
+#include "shell/plugins/test_switches.hpp"
 #include "platform/platform.hpp"
 #include "shell/automation.hpp"
 #include "shell/scheme_handlers.hpp"
@@ -13,13 +14,19 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace norvik::shell {
 
 namespace {
+
+// How long a closed window waits for the running command once its tools
+// are ended (one blocked on another instance's journal lock does not end).
+constexpr std::chrono::milliseconds command_end_wait{3000};
 
 std::expected<std::filesystem::path, std::string> program_folder() {
     auto dir = platform::executable_dir();
@@ -27,22 +34,18 @@ std::expected<std::filesystem::path, std::string> program_folder() {
     return *dir;
 }
 
-gboolean load_page(gpointer data) {
-    auto& state = *static_cast<ShellState*>(data);
-    if (state.view == nullptr) return G_SOURCE_REMOVE;  // closed during the hook
-    webkit_web_view_load_uri(state.view, (std::string(app_origin) + "/" + state.context.config.windows[0].start_page).c_str());
-    return G_SOURCE_REMOVE;
-}
-
-// The window paints while the setup hook runs on the command thread. The page
-// loads only after the hook, so it runs before any command is served.
+// The page loads while the setup hook runs on the command thread: the page
+// can show that the hook runs (plugin:app|setup_running, answered on the main
+// thread), and its commands are served after the hook, which was posted first.
 gboolean on_loop_started(gpointer data) {
     auto& state = *static_cast<ShellState*>(data);
     create_main_window(state);
+    state.setup_running = true;
     state.commands.post([&state] {
         if (state.setup) state.setup();
-        g_idle_add_full(G_PRIORITY_DEFAULT, load_page, &state, nullptr);
+        state.setup_running = false;
     });
+    webkit_web_view_load_uri(state.view, start_page_uri(state).c_str());
     return G_SOURCE_REMOVE;
 }
 
@@ -57,11 +60,19 @@ int App::run() {
     const auto command_line = plugins::capture_command_line(state_->options.argv);
     g_idle_add_full(G_PRIORITY_HIGH, on_loop_started, state_.get(), nullptr);
     gtk_main();
-    // A command still running finishes; queued ones are dropped.
-    state_->commands.stop();
+    // The window is closed: the tool a command (or the setup hook) waits on is
+    // ended and later ones fail at once, so the command ends soon; queued
+    // ones are dropped. What it writes is replaced whole (the journal too),
+    // so ending the process in the middle of it loses nothing.
+    platform::cancel_tool_runs();
+    const bool stopped = state_->commands.stop_within(command_end_wait);
     if (state_->restart) {
         const auto failed = plugins::exec_program(command_line);  // returns only on failure
         if (!failed) std::fprintf(stderr, "%s\n", failed.error().c_str());
+    }
+    if (!stopped) {
+        std::fflush(nullptr);
+        std::_Exit(state_->exit_code);  // the command thread still runs: no destructors
     }
     return state_->exit_code;
 }
@@ -97,7 +108,7 @@ std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppContext co
     state->options = std::move(options);
     state->plugins = std::move(plugins_);
     state->setup = std::move(setup_);
-    state->invoke_key = make_invoke_key();
+    state->invoke_key = plugins::test_switch(plugins::invoke_key_switch).value_or(make_invoke_key());
     ShellState* raw = state.get();
     state->plugin_context.exit = [raw](int code) {
         raw->exit_code = code;

@@ -1,6 +1,5 @@
 // The shell's own facilities that the page may call ("plugin:app|version",
-// "plugin:window|toggle_maximize", ...). Operations the grant lists but this
-// shell has no equivalent for are answered as not provided.
+// "plugin:window|toggle_maximize", ...), as far as the grant admits them.
 
 #include "shell/shell_facilities.hpp"
 
@@ -14,6 +13,7 @@ GtkWindow* window_of(const ShellState& state) {
 
 Plugin app_facility(const ShellState& state) {
     const AppConfig& c = state.context.config;
+    const ShellState* s = &state;
     auto constant = [](Json value) {
         return [value](const nlohmann::json&, PluginContext&) -> CommandResult { return value; };
     };
@@ -26,6 +26,11 @@ Plugin app_facility(const ShellState& state) {
                                                  WEBKIT_MICRO_VERSION)},
                       {"bundle_type", constant(c.installer_kind)},
                       {"supports_multiple_windows", constant(false)},
+                      // Whether the setup hook (the start-up recovery) still runs;
+                      // commands are answered after it.
+                      {"setup_running", [s](const nlohmann::json&, PluginContext&) -> CommandResult {
+                           return Json(s->setup_running.load());
+                       }},
                   },
                   .worker_operations = {}};
 }

@@ -4,7 +4,9 @@
 
 #include "shell/bench/launch_report.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/context_menu.hpp"
 #include "shell/navigation.hpp"
+#include "shell/web_process_watch.hpp"
 #include "shell/window_icon.hpp"
 
 #include <filesystem>
@@ -93,6 +95,10 @@ void create_web_context(ShellState& state) {
     state.web_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
 }
 
+std::string start_page_uri(const ShellState& state) {
+    return std::string(app_origin) + "/" + state.context.config.windows[0].start_page;
+}
+
 void create_main_window(ShellState& state) {
     const WindowSettings& w = state.context.config.windows[0];
     state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -101,6 +107,7 @@ void create_main_window(ShellState& state) {
     set_icon(state.window);
 
     const auto content = bridge_content(state.invoke_key);
+    watch_gestures(content.get(), state);
     const auto settings = view_settings(w);
     state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context.get(),
                                               "user-content-manager", content.get(), "settings", settings.get(),
@@ -113,6 +120,8 @@ void create_main_window(ShellState& state) {
     if (state.options.report_first_load) launch_report::report_first_frames(state.view);
     g_signal_connect(state.window, "destroy", G_CALLBACK(on_window_destroy), &state);
     connect_navigation(state);
+    connect_context_menu(state.view);
+    watch_web_process(state);
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
     if (w.maximized) gtk_window_maximize(GTK_WINDOW(state.window));
     if (w.visible) gtk_widget_show_all(state.window);

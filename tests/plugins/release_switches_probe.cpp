@@ -10,7 +10,7 @@ namespace norvik::plugins {
 namespace {
 
 TEST(ReleaseBuild, IgnoresEveryTestSwitchInTheEnvironment) {
-    const char* names[] = {url_opener_switch, updater_endpoint_switch, updater_pubkey_switch};
+    const char* names[] = {url_opener_switch, updater_endpoint_switch, updater_pubkey_switch, invoke_key_switch};
     for (const char* name : names) {
         const test::ScopedEnv set{name, "/tmp/stand-in"};
         EXPECT_EQ(test_switch(name), std::nullopt) << name;

@@ -3,30 +3,32 @@
 #include "shell/app_origin.hpp"
 #include "shell/capability_grant.hpp"
 #include "shell/plugins/glob_match.hpp"
+#include "shell/program_plugins.hpp"
+#include "shell/shell_facilities.hpp"
+#include "shell/shell_state.hpp"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 
 namespace norvik::shell {
 namespace {
 
-TEST(CapabilityGrant, ListsTheOperationsByGroup) {
+// The grant admits what this shell serves and nothing it lacks: every
+// admitted operation is one of its facilities or of the program's plugins.
+TEST(CapabilityGrant, AdmitsOnlyWhatTheShellProvides) {
     const auto& grant = capability_grant();
-    std::map<std::string, int> per_group;
+    ShellState state;
+    const PluginRegistry facilities = shell_facilities(state);
+    PluginRegistry plugins;
+    for (Plugin p : {updater_plugin(), process_plugin(), opener_plugin()}) ASSERT_TRUE(plugins.add(std::move(p)));
     std::set<std::pair<std::string_view, std::string_view>> unique;
     for (const auto& e : grant.allowed) {
-        ++per_group[std::string(e.group)];
         unique.insert({e.group, e.operation});
+        EXPECT_TRUE(facilities.find(e.group, e.operation) != nullptr || plugins.find(e.group, e.operation) != nullptr)
+            << e.group << "|" << e.operation << " is admitted but not provided";
     }
-    const std::map<std::string, int> expected = {
-        {"app", 8},  {"event", 4}, {"image", 5},   {"menu", 22},    {"path", 8},    {"resources", 1},
-        {"tray", 12}, {"webview", 4}, {"window", 28}, {"updater", 4}, {"process", 1}, {"opener", 1},
-    };
-    EXPECT_EQ(per_group, expected);
     EXPECT_EQ(unique.size(), grant.allowed.size());
-    EXPECT_EQ(grant.allowed.size(), 98u);
     EXPECT_TRUE(grant.denied.empty());
     EXPECT_TRUE(grant.webview_patterns.empty());
     EXPECT_EQ(grant.window_pattern, "main");

@@ -66,8 +66,8 @@ struct Fixture {
     }
 };
 
-ChannelRequest good(std::string path, std::string body = "{}") {
-    return {"POST", std::move(path), key, std::string(app_origin), "main", std::move(body)};
+ChannelRequest good(std::string path, std::string args = "{}") {
+    return {"GET", std::move(path), key, std::string(app_origin), "main", std::move(args)};
 }
 
 TEST(CommandChannel, RefusesRequestsThatFailACheckAndRunsNothing) {
@@ -93,14 +93,15 @@ TEST(CommandChannel, RefusesRequestsThatFailACheckAndRunsNothing) {
         {"origin with port", with([](ChannelRequest& r) { r.origin = "norvik://localhost:80"; }), 403},
         {"other web view", with([](ChannelRequest& r) { r.webview_label = "popup"; }), 403},
         {"unknown web view", with([](ChannelRequest& r) { r.webview_label = ""; }), 403},
-        {"GET", with([](ChannelRequest& r) { r.method = "GET"; }), 405},
+        {"POST", with([](ChannelRequest& r) { r.method = "POST"; }), 405},
+        {"PUT", with([](ChannelRequest& r) { r.method = "PUT"; }), 405},
         {"preflight", with([](ChannelRequest& r) { r.method = "OPTIONS"; }), 204},
         {"no name", good("/"), 400},
         {"bad escape", good("/boost%2"), 400},
-        {"plugin with an array body", good("/plugin%3Aprocess%7Crestart", "[1]"), 400},
-        {"plugin with a broken body", good("/plugin%3Aprocess%7Crestart", "{"), 400},
+        {"plugin with array arguments", good("/plugin%3Aprocess%7Crestart", "[1]"), 400},
+        {"plugin with broken arguments", good("/plugin%3Aprocess%7Crestart", "{"), 400},
         {"plugin exit", good("/plugin%3Aprocess%7Cexit"), 400},
-        {"body past the cap", good("/boost_on", std::string(max_body_bytes + 1, ' ')), 413},
+        {"arguments past the cap", good("/boost_on", std::string(max_args_bytes + 1, ' ')), 413},
         {"plugin from other origin",
          with([](ChannelRequest& r) {
              r.path = "/plugin%3Aprocess%7Crestart";
@@ -135,47 +136,42 @@ TEST(CommandChannel, PassesCommandsWithTheirArguments) {
     EXPECT_EQ(f.rec.args[1], nlohmann::json::object());
 }
 
-// A body at the cap is still read and served.
-TEST(CommandChannel, ServesABodyOfExactlyTheCap) {
+// Arguments at the cap are still served.
+TEST(CommandChannel, ServesArgumentsOfExactlyTheCap) {
     Fixture f;
-    std::string body = R"({"on":true})";
-    body.resize(max_body_bytes, ' ');
-    EXPECT_EQ(serve_channel(f.channel, good("/set_auto_boost", body)).status, 200);
+    std::string args = R"({"on":true})";
+    args.resize(max_args_bytes, ' ');
+    EXPECT_EQ(serve_channel(f.channel, good("/set_auto_boost", args)).status, 200);
     EXPECT_EQ(f.rec.args.at(0), (nlohmann::json{{"on", true}}));
 }
 
-// What the headers alone decide, before a byte of the body is read.
-TEST(CommandChannel, RefusesFromTheHeadersBeforeTheBody) {
+// The Norvik-Args header as sent: its length is judged before it is decoded.
+TEST(CommandChannel, ReadsTheArgumentsHeader) {
     struct Case {
         const char* what;
-        ChannelRequest request;
-        std::optional<std::uint64_t> length;
-        std::optional<int> status;  // none: the body is to be read
+        std::optional<std::string> header;
+        std::variant<std::string, int> expected;  // the text, or the refusal's status
     };
-    const std::uint64_t huge = 100u << 20;
-    ChannelRequest keyless = good("/boost_on", "");
-    keyless.key.reset();
-    ChannelRequest foreign = good("/boost_on", "");
-    foreign.origin = "null";
-    ChannelRequest get = good("/boost_on", "");
-    get.method = "GET";
-    ChannelRequest preflight = good("/boost_on", "");
-    preflight.method = "OPTIONS";
     const Case cases[] = {
-        {"no key, a huge length", keyless, huge, 403},
-        {"no key, no length", keyless, std::nullopt, 403},
-        {"an opaque origin", foreign, huge, 403},
-        {"GET", get, std::nullopt, 405},
-        {"a preflight", preflight, huge, std::nullopt},
-        {"good, a huge length", good("/boost_on", ""), huge, 413},
-        {"good, one past the cap", good("/boost_on", ""), max_body_bytes + 1, 413},
-        {"good, at the cap", good("/boost_on", ""), max_body_bytes, std::nullopt},
-        {"good, no length", good("/boost_on", ""), std::nullopt, std::nullopt},
+        {"absent", std::nullopt, std::string()},
+        {"empty", std::string(), std::string()},
+        {"encoded", std::string("%7B%22id%22%3A%22a%20b%C3%A9%22%7D"), std::string("{\"id\":\"a b\xC3\xA9\"}")},
+        {"plain", std::string("{}"), std::string("{}")},
+        {"broken escape", std::string("%7B%2"), 400},
+        {"at the cap", std::string(max_args_bytes, ' '), std::string(max_args_bytes, ' ')},
+        {"one past the cap", std::string(max_args_bytes + 1, ' '), 413},
+        {"past the cap, broken too", std::string(max_args_bytes, ' ') + "%", 413},
     };
     for (const auto& c : cases) {
-        Fixture f;
-        const auto refused = refuse_before_body(f.channel, c.request, c.length);
-        EXPECT_EQ(refused ? std::optional<int>(refused->status) : std::nullopt, c.status) << c.what;
+        const auto args = channel_args(c.header ? std::optional<std::string_view>(*c.header) : std::nullopt);
+        if (const auto* text = std::get_if<std::string>(&c.expected)) {
+            ASSERT_TRUE(args.has_value()) << c.what;
+            EXPECT_EQ(*args, *text) << c.what;
+        } else {
+            ASSERT_FALSE(args.has_value()) << c.what;
+            EXPECT_EQ(args.error().status, std::get<int>(c.expected)) << c.what;
+            EXPECT_TRUE(nlohmann::json::parse(args.error().body).is_string()) << c.what;
+        }
     }
 }
 
@@ -248,8 +244,8 @@ TEST(CommandChannel, InvalidUtf8InANameOrOriginIsAnsweredWithReplacement) {
     EXPECT_EQ(origin.body, "\"request refused: origin norvik://\xEF\xBF\xBD is not allowed\"");
 }
 
-// The channel and norvik-invoke read a body by one check and answer alike.
-TEST(CommandChannel, AnswersEveryBodyAsNorvikInvokeDoes) {
+// The channel and norvik-invoke read arguments by one check and answer alike.
+TEST(CommandChannel, AnswersEveryArgumentTextAsNorvikInvokeDoes) {
     test::TestMachine machine;
     Fixture f(invoke_handler);
     const std::pair<const char*, const char*> calls[] = {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <latch>
 #include <vector>
@@ -62,6 +63,38 @@ TEST(CommandThread, StopFinishesTheRunningJobAndDropsTheRest) {
     EXPECT_FALSE(commands.post([&] { ++later_runs; }));
     commands.stop();
     EXPECT_EQ(later_runs, 0);
+}
+
+// A closed window waits only so long for the running job; a job that ends
+// in time is joined, queued ones are dropped either way.
+TEST(CommandThread, StopWithinWaitsForTheRunningJobUpToItsBound) {
+    for (const bool ends_in_time : {false, true}) {
+        CommandThread commands;
+        std::latch started(1);
+        std::promise<void> release;
+        auto released = release.get_future();
+        std::atomic<int> later_runs = 0;
+        commands.post([&] {
+            started.count_down();
+            released.wait();
+        });
+        commands.post([&] { ++later_runs; });
+        started.wait();
+        if (ends_in_time) {
+            std::thread releaser([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                release.set_value();
+            });
+            EXPECT_TRUE(commands.stop_within(std::chrono::seconds(30)));
+            releaser.join();
+        } else {
+            EXPECT_FALSE(commands.stop_within(std::chrono::milliseconds(100)));
+            release.set_value();  // the destructor waits for it
+        }
+        EXPECT_FALSE(commands.post([&] { ++later_runs; })) << ends_in_time;
+        commands.stop();
+        EXPECT_EQ(later_runs, 0) << ends_in_time;
+    }
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ describe('update button', () => {
     expect(view.$('.upd').hasAttribute('aria-busy')).toBe(false);
     expect(view.text('.msg')).toBe('the signature does not match the package');
     expect(view.$('.msg').classList.contains('okmsg')).toBe(false);
-    expect(bridge.names().filter((n) => n.startsWith('plugin:'))).toEqual([
+    expect(bridge.names().filter((n) => n.startsWith('plugin:updater'))).toEqual([
       'plugin:updater|check',
       'plugin:updater|download_and_install',
     ]);

@@ -5,6 +5,7 @@
 #include "base/failure.hpp"
 #include "platform/sim/machine.hpp"
 #include "platform/sim/spawn.hpp"
+#include "platform/tool_cancel.hpp"
 #include "platform/tool_timeouts.hpp"
 
 #include <poll.h>
@@ -146,6 +147,7 @@ bool read_both(int out_fd, int err_fd, std::string& out, std::string& err,
 
 Result<ToolRun> run_limited(std::string_view program, std::span<const std::string> args,
                             std::optional<std::chrono::milliseconds> own_limit) {
+    if (detail::tool_runs_cancelled()) return std::unexpected(tool_cancelled_error(program));
     if (auto earlier = detail::earlier_timeout(program)) return std::unexpected(std::move(*earlier));
     RunFaults fault = count_tool_run();
     if (own_limit) fault.limit = *own_limit;
@@ -155,6 +157,7 @@ Result<ToolRun> run_limited(std::string_view program, std::span<const std::strin
     if (!path) return std::unexpected(os_error(win_error::file_not_found));
     auto spawned = sim_detail::spawn_process(*path, args, Stream::null_device, Stream::pipe, Stream::pipe, true);
     if (!spawned) return failure_of(spawned);
+    const detail::CancelableRun cancelable([pid = spawned->pid] { ::kill(-pid, SIGKILL); });
 
     ToolRun run;
     const auto deadline = std::chrono::steady_clock::now() + fault.limit;
@@ -168,6 +171,7 @@ Result<ToolRun> run_limited(std::string_view program, std::span<const std::strin
         detail::remember_timeout(program, timed_out);
         return std::unexpected(timed_out);
     }
+    if (cancelable.cancelled()) return std::unexpected(tool_cancelled_error(program));
     run.exit_code = *exit_code;
 
     if (fault.after) die_now();

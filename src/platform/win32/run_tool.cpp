@@ -3,6 +3,7 @@
 #include "platform/win32/process_start.hpp"
 
 #include "base/failure.hpp"
+#include "platform/tool_cancel.hpp"
 #include "platform/tool_timeouts.hpp"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ constexpr std::chrono::milliseconds last_bytes_time{1000};
 Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std::wstring line,
                          std::chrono::milliseconds limit) {
     using win32::Stream;
+    if (detail::tool_runs_cancelled()) return std::unexpected(tool_cancelled_error(program));
     if (auto earlier = detail::earlier_timeout(program)) return std::unexpected(std::move(*earlier));
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + limit;
@@ -67,6 +69,10 @@ Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std
                                         job.get());
     if (!started) return failure_of(started);
     const HANDLE process = started->process.get();
+    const detail::CancelableRun cancelable([&] {
+        if (started->in_job) ::TerminateJobObject(job.get(), 1);
+        ::TerminateProcess(process, 1);
+    });
 
     std::optional<Drained> out = start_drain(std::move(started->out));
     std::optional<Drained> err = out ? start_drain(std::move(started->err)) : std::nullopt;
@@ -89,6 +95,7 @@ Result<ToolRun> run_line(std::string_view program, const std::wstring& path, std
         return std::unexpected(error);
     };
     if (!in_time) return timed_out();
+    if (cancelable.cancelled()) return std::unexpected(tool_cancelled_error(program));
     // A pipe still open past the limit is held by a process outside the job.
     const Clock::time_point last_read = std::max(deadline, Clock::now() + last_bytes_time);
     if (out->wait_until(last_read) != std::future_status::ready ||

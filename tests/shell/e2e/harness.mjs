@@ -90,7 +90,12 @@ export async function launch({ machine, dataHome, env = {}, binary = program, cw
       await new Promise((r) => (driverProcess.exitCode !== null ? r() : driverProcess.once('exit', r)));
     },
   };
-  await waitForPage(driver);
+  try {
+    await waitForPage(driver);
+  } catch (error) {
+    await run.quit(); // a page that never loads leaves nothing running
+    throw error;
+  }
   return run;
 }
 
@@ -108,13 +113,15 @@ export function invoke(driver, name, args = {}) {
       (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`, name, args);
 }
 
-// A POST to the channel made by page script itself, with the given headers.
-export function rawPost(driver, name, headers, body = '{}') {
+// A call of the channel made by page script itself, with the given headers
+// and the arguments in the Norvik-Args header, as the bridge sends them.
+export function rawCall(driver, name, headers, args = {}) {
   return driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
-    fetch('ipc://localhost/' + encodeURIComponent(arguments[0]), { method: 'POST', headers: arguments[1], body: arguments[2] })
+    const headers = { ...arguments[1], 'Norvik-Args': encodeURIComponent(JSON.stringify(arguments[2])) };
+    fetch('ipc://localhost/' + encodeURIComponent(arguments[0]), { headers })
       .then((r) => r.text().then((t) => done({ status: r.status, body: t })), (e) => done({ error: String(e) }));`,
-  name, headers, body);
+  name, headers, args);
 }
 
 export function readIfExists(file) {
@@ -170,4 +177,41 @@ export function navigateThenCall(driver, target, mark = target) {
     location.href = target;
     window.__NORVIK__.invoke('monitor_stats', {}).then(() => done([location.href, window.__mark === mark,
       sessionStorage.getItem('left')]), (e) => done(['call failed: ' + e]));`, target, mark);
+}
+
+// The display as a user meets it, through the X server itself (the driver's
+// own input reaches the page without passing the window).
+export function x11(...args) {
+  return execFileSync(process.env.NORVIK_X11_PROBE, args.map(String)).toString().trim();
+}
+
+// Where the centre of the first element that matches css lies on the screen.
+export async function screenPoint(driver, css) {
+  const win = await driver.manage().window().getRect();
+  const [x, y] = await driver.executeScript(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];`, css);
+  return [Math.round(win.x + x), Math.round(win.y + y)];
+}
+
+// The live processes below `pid` for which `pick({ name, args })` holds
+// (name as /proc cuts it, to 15 characters).
+export function descendants(pid, pick) {
+  const found = [];
+  const read = (file) => { try { return fs.readFileSync(file, 'utf8'); } catch { return ''; } };
+  const walk = (p) => {
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch { return; }
+    for (const task of tasks) {
+      for (const kid of read(`/proc/${p}/task/${task}/children`).trim().split(/\s+/).filter(Boolean)) {
+        const stat = read(`/proc/${kid}/stat`);
+        const live = stat !== '' && !stat.split(') ')[1]?.startsWith('Z');
+        if (live && pick({ name: read(`/proc/${kid}/comm`).trim(), args: read(`/proc/${kid}/cmdline`).split('\0') })) {
+          found.push(Number(kid));
+        }
+        walk(kid);
+      }
+    }
+  };
+  walk(pid);
+  return found;
 }

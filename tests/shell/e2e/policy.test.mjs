@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { launch, makeMachine, tempDir, navigateThenCall, waitFor, readIfExists } from './harness.mjs';
+import { launch, makeMachine, tempDir, navigateThenCall, waitFor, readIfExists, sleep } from './harness.mjs';
 
 let run;
 let server;
@@ -126,6 +126,29 @@ test('window.open from a click hands https to the opener and refuses the rest', 
   assert.equal(await waitFor(() => readIfExists(openerLog)), 'https://example.org/opened\n');
   assert.deepEqual(await d.executeScript('return window.__opened'), [true, true, true]);
   assert.equal((await d.getAllWindowHandles()).length, 1);
+  assert.equal(await d.getCurrentUrl(), 'norvik://localhost/index.html');
+});
+
+test('one click opens one outside window, however often its handler asks', async () => {
+  const d = run.driver;
+  fs.rmSync(openerLog, { force: true });
+  await d.executeScript(`
+    for (const [id, times] of [['many', 50], ['once', 1]]) {
+      const b = document.createElement('button');
+      b.id = id; b.textContent = id; b.style = 'display:block;font-size:24px';
+      b.onclick = () => { for (let i = 0; i < times; i++) window.open('https://example.org/' + id + '/' + i); };
+      document.body.prepend(b);
+    }`);
+  await d.findElement({ id: 'many' }).click();
+  await d.findElement({ id: 'once' }).click();
+  // A key press is a gesture of its own too.
+  await d.executeScript("document.getElementById('many').focus()");
+  await d.actions().sendKeys('\uE007').perform();
+  const lines = () => (readIfExists(openerLog) || '').split('\n').filter(Boolean);
+  await waitFor(() => lines().length >= 3);
+  await sleep(1000); // any further opener runs would have written by now
+  assert.deepEqual(lines().sort(), ['https://example.org/many/0', 'https://example.org/many/0',
+    'https://example.org/once/0']);
   assert.equal(await d.getCurrentUrl(), 'norvik://localhost/index.html');
 });
 
