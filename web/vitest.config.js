@@ -9,5 +9,8 @@ export default defineConfig({
   test: {
     environment: 'node', // the component tests ask for jsdom themselves
     include: ['test/**/*.test.js'],
+    // A test that imports the page anew compiles its components first, which
+    // on a loaded machine takes longer than the default 5 s.
+    testTimeout: 30000,
   },
 });

@@ -71,7 +71,7 @@ describe('Boost tab', () => {
       '1 ms timer resolution',
     ]);
     expect(view.$$('.row .ic').map((i) => i.className.includes('warn'))).toEqual([true, false]);
-    expect(view.$('.hint')).not.toBeNull();
+    expect(view.$('.hint')).toBeNull(); // the failure is the tool's own, not one of rights
   });
 
   test('a revert with warnings, and a click on the switch before the first status', async () => {

@@ -5,6 +5,7 @@ import {
   auto_engage_decision,
   dial_ticks,
   format_session_time,
+  needs_admin_hint,
   read_boost_status,
   revert_message,
   startup_message,
@@ -163,6 +164,22 @@ test('the dial has 28 ticks from the track start to its end, long every seventh,
   // the track takes the long way round, clockwise; the red zone the short way
   expect(arc_path(135, 405)).toBe('M 46.461 193.539 A 104 104 0 1 1 193.539 193.539');
   expect(arc_path(365.4, 405)).toMatch(/ 0 0 1 193.539 193.539$/);
+});
+
+describe('administrator hint', () => {
+  const ok = { id: 'a', label: 'A', ok: true, detail: '' };
+  test.each([
+    ['all ok', [ok], false],
+    ['refused for rights', [ok, { id: 'b', label: 'B', ok: false, detail: 'administrator rights required' }], true],
+    [
+      'refused by the tool',
+      [{ id: 'p', label: 'P', ok: false, detail: 'Unable to set the active power scheme.' }],
+      false,
+    ],
+    ['no list', null, false],
+  ])('%s', (_name, applied, shown) => {
+    expect(needs_admin_hint(applied)).toBe(shown);
+  });
 });
 
 describe('setup texts', () => {

@@ -35,6 +35,13 @@ export function read_boost_status(answer) {
 
 // What auto-engage makes of one polled status: "engage", "disengage" or
 // null (store the answer).
+// The administrator hint belongs only under a step that failed for want of
+// rights; other failures carry the tool's own text.
+export function needs_admin_hint(applied) {
+  return Array.isArray(applied)
+    && applied.some((s) => s?.ok === false && typeof s.detail === 'string' && s.detail.includes('administrator rights required'));
+}
+
 export function auto_engage_decision(status, busy) {
   if (!status.auto_boost || !status.windows || busy) return null;
   if (status.fivem_running && !status.active) return 'engage';
