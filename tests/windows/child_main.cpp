@@ -89,6 +89,16 @@ int run_hung_tool(const std::string& pid_file) {
     return 0;
 }
 
+// A long-lived child (as the frame-time reader starts PresentMon), then
+// this process waits to be killed.
+int spawn_long_lived(const std::string& pid_file) {
+    const std::vector<std::string> args{"--child", "family", pid_file, "wait"};
+    auto child = norvik::platform::spawn_with_output(own_path(), args);
+    if (!child) return 106;
+    ::Sleep(INFINITE);
+    return 0;
+}
+
 // The holder's copies live until it ends; they are not closed here.
 int hand_out_streams(DWORD holder_id) {
     const HANDLE holder = ::OpenProcess(PROCESS_DUP_HANDLE, FALSE, holder_id);
@@ -149,6 +159,7 @@ int run_child(const std::vector<std::string>& args) {
     }
     if (mode == "family" && args.size() > 4) return run_family(args[3], args[4] == "wait");
     if (mode == "run-hung" && args.size() > 3) return run_hung_tool(args[3]);
+    if (mode == "spawn-long" && args.size() > 3) return spawn_long_lived(args[3]);
     if (mode == "hand-out" && args.size() > 3) return hand_out_streams(static_cast<DWORD>(std::stoul(args[3])));
     if (mode == "timer") return run_timer_calls();
     if (mode == "wait") {

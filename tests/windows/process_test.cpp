@@ -225,6 +225,24 @@ TEST(Win32Process, AKilledCallersHungToolEndsWithItAndSoDoesWhatItStarted) {
     }
 }
 
+// The same for a long-lived child such as PresentMon: a killed program
+// leaves it, and what it started, no longer running.
+TEST(Win32Process, AKilledCallersLongLivedChildEndsWithIt) {
+    const auto pid_file = norvik::test::fresh_folder("killed reader") / "family.pid";
+    auto caller =
+        platform::spawn_with_output(self_program(), child_args("spawn-long", {platform::path_text(pid_file)}));
+    ASSERT_TRUE(caller) << caller.error().text;
+    ASSERT_TRUE(becomes_true([&] { return family_ids(pid_file).size() == 2; })) << "the child never started";
+    const std::vector<DWORD> ids = family_ids(pid_file);
+
+    caller->process.terminate(9);
+    ASSERT_TRUE(becomes_true([&] { return caller->process.has_exited(); }));
+    for (const DWORD id : ids) {
+        EXPECT_TRUE(process_ended(id)) << "process " << id << " outlived the killed caller";
+        end_process(id);
+    }
+}
+
 // Where a process outside the tool's job holds its output open (a job that
 // could not take the tool leaves what the tool started outside it), the run
 // still ends at its limit instead of waiting for the pipes to close.

@@ -19,6 +19,14 @@ void close_value(std::intptr_t& value) {
     value = -1;
 }
 
+// Long-lived children share one job that lives as long as this process: its
+// handle closes only when the process ends, however it ends, and that ends
+// them. Without it (a job refused) a child is only ended by terminate().
+HANDLE long_lived_job() {
+    static const HANDLE job = win32::kill_on_close_job().release();
+    return job;
+}
+
 }  // namespace
 
 Result<std::size_t> OutputStream::read(std::span<char> buffer) {
@@ -68,7 +76,7 @@ Result<SpawnedChild> spawn_with_output(const std::filesystem::path& program, std
     auto path = win32::tool_program(path_text(program));
     if (!path) return failure_of(path);
     auto started = win32::start_process(*path, win32::command_line(win32::narrow(*path), args), Stream::inherit,
-                                        Stream::pipe, Stream::null_device);
+                                        Stream::pipe, Stream::null_device, long_lived_job());
     if (!started) return failure_of(started);
     return SpawnedChild{ChildProcess(win32::as_value(started->process.release())),
                         OutputStream(std::move(started->out).owned())};
