@@ -208,40 +208,32 @@ TEST(Win32Process, WhatAToolStartedEndsWithItsRun) {
     }
 }
 
+// Starts a caller that runs the child mode `mode`, which writes the ids of
+// the two processes it made to a file; kills the caller and expects both
+// of them to end with it.
+void expect_killed_callers_family_ends(const char* mode) {
+    const auto pid_file = norvik::test::fresh_folder(std::string("killed caller ") + mode) / "family.pid";
+    auto caller = platform::spawn_with_output(self_program(), child_args(mode, {platform::path_text(pid_file)}));
+    ASSERT_TRUE(caller) << caller.error().text;
+    ASSERT_TRUE(becomes_true([&] { return family_ids(pid_file).size() == 2; })) << mode << ": nothing started";
+    const std::vector<DWORD> ids = family_ids(pid_file);
+
+    caller->process.terminate(9);
+    ASSERT_TRUE(becomes_true([&] { return caller->process.has_exited(); }));
+    for (const DWORD id : ids) {
+        EXPECT_TRUE(process_ended(id)) << mode << ": process " << id << " outlived the killed caller";
+        end_process(id);
+    }
+}
+
 // A program killed while its tool hangs takes the tool, and what the tool
 // started, with it: nothing of the run is left running or suspended.
 TEST(Win32Process, AKilledCallersHungToolEndsWithItAndSoDoesWhatItStarted) {
-    const auto pid_file = norvik::test::fresh_folder("killed caller") / "family.pid";
-    auto caller = platform::spawn_with_output(self_program(), child_args("run-hung", {platform::path_text(pid_file)}));
-    ASSERT_TRUE(caller) << caller.error().text;
-    ASSERT_TRUE(becomes_true([&] { return family_ids(pid_file).size() == 2; })) << "the tool never started";
-    const std::vector<DWORD> ids = family_ids(pid_file);
-
-    caller->process.terminate(9);
-    ASSERT_TRUE(becomes_true([&] { return caller->process.has_exited(); }));
-    for (const DWORD id : ids) {
-        EXPECT_TRUE(process_ended(id)) << "process " << id << " outlived the killed caller";
-        end_process(id);
-    }
+    expect_killed_callers_family_ends("run-hung");
 }
 
-// The same for a long-lived child such as PresentMon: a killed program
-// leaves it, and what it started, no longer running.
-TEST(Win32Process, AKilledCallersLongLivedChildEndsWithIt) {
-    const auto pid_file = norvik::test::fresh_folder("killed reader") / "family.pid";
-    auto caller =
-        platform::spawn_with_output(self_program(), child_args("spawn-long", {platform::path_text(pid_file)}));
-    ASSERT_TRUE(caller) << caller.error().text;
-    ASSERT_TRUE(becomes_true([&] { return family_ids(pid_file).size() == 2; })) << "the child never started";
-    const std::vector<DWORD> ids = family_ids(pid_file);
-
-    caller->process.terminate(9);
-    ASSERT_TRUE(becomes_true([&] { return caller->process.has_exited(); }));
-    for (const DWORD id : ids) {
-        EXPECT_TRUE(process_ended(id)) << "process " << id << " outlived the killed caller";
-        end_process(id);
-    }
-}
+// The same for a long-lived child such as PresentMon.
+TEST(Win32Process, AKilledCallersLongLivedChildEndsWithIt) { expect_killed_callers_family_ends("spawn-long"); }
 
 // Where a process outside the tool's job holds its output open (a job that
 // could not take the tool leaves what the tool started outside it), the run
