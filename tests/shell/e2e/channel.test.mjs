@@ -170,11 +170,13 @@ test('32 MiB of arguments or of body are refused, at no cost beyond the copies W
   assert.deepEqual(keyless.result, { status: 403, body: '"request refused: invalid invoke key"' });
   assert.deepEqual(body.result, { status: 405, body: '"request refused: only GET is served"' });
   assert.deepEqual(machineSnapshot(machine), before);
-  // WebKit holds a header about twice over before the handler sees it, and
-  // the handler copies nothing of it; a body it never reads.
+  // WebKit holds a header up to about three times over before the handler
+  // sees it (measured: from none to 3.0 times), and the handler copies nothing of
+  // it; a body it never reads. Decoding the arguments and parsing them would
+  // add two more copies at the least.
   for (const [what, { grown }] of [['arguments with the key', keyed], ['arguments without the key', keyless],
     ['a body', body]]) {
     console.log(`${what}: the program grew by ${(grown / 1048576).toFixed(0)} MiB for 32 MiB`);
-    assert.ok(grown < 2.75 * size, `${what}: the program grew by ${grown} bytes`);
+    assert.ok(grown < 4 * size, `${what}: the program grew by ${grown} bytes`);
   }
 });
