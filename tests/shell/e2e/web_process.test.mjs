@@ -46,7 +46,8 @@ test('the page comes back after its web process is killed, polls and takes a cli
   assert.equal(toolRuns('powercfg'), 0);
   x11('click', dial[0], dial[1], 1);
   assert.ok(await waitFor(() => toolRuns('powercfg') > 0, 20000), 'the click started no boost');
-  assert.ok(fs.existsSync(path.join(norvikData, 'journal.json')));
+  // The boost reads the machine with powercfg before it writes its journal.
+  assert.ok(await waitFor(() => fs.existsSync(path.join(norvikData, 'journal.json')), 20000), 'no journal');
   assert.deepEqual(webProcesses(), [next]);
 });
 
