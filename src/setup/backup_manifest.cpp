@@ -26,6 +26,9 @@ template <class... Visitors>
 struct Overloaded : Visitors... {
     using Visitors::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates (clang 16).
+template <class... Visitors>
+Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 std::optional<BackupManifest> parse_manifest(const std::string& text) {
     if (starts_with_byte_order_mark(text) || !is_valid_utf8(text)) return std::nullopt;

@@ -177,6 +177,9 @@ test('32 MiB of arguments or of body are refused, at no cost beyond the copies W
   for (const [what, { grown }] of [['arguments with the key', keyed], ['arguments without the key', keyless],
     ['a body', body]]) {
     console.log(`${what}: the program grew by ${(grown / 1048576).toFixed(0)} MiB for 32 MiB`);
+    // An instrumented program keeps freed memory in quarantine: its figures
+    // are not the program's.
+    if (process.env.NORVIK_E2E_SANITIZED) continue;
     assert.ok(grown < 4 * size, `${what}: the program grew by ${grown} bytes`);
   }
 });
