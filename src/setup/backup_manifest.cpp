@@ -3,6 +3,7 @@
 #include "base/failure.hpp"
 #include "common/data_dir.hpp"
 #include "common/json_text.hpp"
+#include "common/kept_copy.hpp"
 #include "common/stored_file.hpp"
 #include "common/text.hpp"
 #include "platform/platform.hpp"
@@ -109,9 +110,7 @@ std::expected<BackupManifest, std::string> open_manifest(const fs::path& folder)
     auto read = read_manifest(folder);
     if (!read) return failure_of(read);
     if (!read->damaged) return std::move(read->manifest);
-    auto kept = first_free_name(folder, "manifest.damaged", "json");
-    if (!kept) return failure_of(kept);
-    NORVIK_TRY(write_bytes(*kept, *read->damaged));
+    if (auto kept = keep_copy(folder, "manifest.damaged", *read->damaged); !kept) return failure_of(kept);
     NORVIK_TRY(write_manifest(folder, {}));
     return BackupManifest{};
 }
